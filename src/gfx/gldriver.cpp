@@ -1,0 +1,362 @@
+// The window, the OpenGL context and its capabilities, the default state, the frame
+// geometry, the render targets and the per-frame bracket.
+#define GL_GLEXT_PROTOTYPES 1
+#include "gfx/gldriver.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kernel/demo.h"
+#include "kernel/report.h"
+#include "resources/texture.h"
+
+GlDriver glDriver;
+
+static const char* gldrv_glExtensions() { return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)); }
+const char* (*gldrv_extensionString)() = gldrv_glExtensions;
+
+static const char* glu_error(GLenum error) { return reinterpret_cast<const char*>(gluErrorString(error)); }
+
+void gldrv_create()
+{
+    glDriver = GlDriver{};
+    glDriver.panoramic = 1;
+    glDriver.width = 640;
+    glDriver.height = 480;
+    glDriver.rttWidth = 1024;
+    glDriver.rttHeight = 512;
+    glDriver.bpp = 32;
+    glDriver.zbuffer = 16;
+    glDriver.aspect = 16.0f / 9.0f;
+    glDriver.gamma = 1.0f;
+}
+
+void gldrv_init()
+{
+    GlDriver& d = glDriver;
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) dkernel_error("Video initialization failed: %s", SDL_GetError());
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (!info) dkernel_error("Get video info failed: %s", SDL_GetError());
+    SDL_ShowCursor(demoSystem.debug ? 1 : 0);
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, d.zbuffer);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, d.stencil);
+    if (d.accum) {
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 8);
+    }
+    if (d.multisampling == 1 || d.multisampling == 2) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, d.multisampling == 1 ? 2 : 4);
+    } else {
+        d.multisampling = 0;
+    }
+    SDL_WM_SetCaption(demoSystem.demoName.c_str(), nullptr);
+
+    Uint32 flags = SDL_OPENGL | SDL_HWSURFACE;
+    if (d.fullscreen)
+        flags |= SDL_FULLSCREEN;
+    else
+        d.bpp = info->vfmt->BitsPerPixel;
+    if (!SDL_SetVideoMode(d.width, d.height, d.bpp, flags)) dkernel_error("Set video mode failed: %s", SDL_GetError());
+    SDL_SetGamma(d.gamma, d.gamma, d.gamma);
+
+    GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
+    if (d.stencil > 0) clear |= GL_STENCIL_BUFFER_BIT;
+    glClear(clear);
+    glGetError();   // clearing an absent accumulation buffer is harmless
+
+    gldrv_initEXT();
+    if (d.info) gldrv_saveInfo();
+    gldrv_initState();
+    gldrv_initViewport();
+}
+
+int gldrv_checkEXT(const char* name)
+{
+    const char* list = gldrv_extensionString();
+    return list && std::strstr(list, name) ? 1 : 0;
+}
+
+void gldrv_initEXT()
+{
+    GlDriver& d = glDriver;
+    d.maxTextureSize = d.maxTextureUnits = 0;
+    d.ext = GlExtensions{};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d.maxTextureSize);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &d.maxTextureUnits);
+
+    GlExtensions& e = d.ext;
+    e.multitexture = gldrv_checkEXT("GL_ARB_multitexture");
+    e.multisample = gldrv_checkEXT("GL_ARB_multisample");
+    e.textureCubeMap = gldrv_checkEXT("GL_ARB_texture_cube_map");
+    e.textureEnvAdd = gldrv_checkEXT("GL_ARB_texture_env_add");
+    e.textureEnvCombine = gldrv_checkEXT("GL_ARB_texture_env_combine");
+    e.textureEnvDot3 = gldrv_checkEXT("GL_ARB_texture_env_dot3");
+    e.textureFilterAnisotropic = gldrv_checkEXT("GL_EXT_texture_filter_anisotropic");
+    e.compiledVertexArray = gldrv_checkEXT("GL_EXT_compiled_vertex_array");
+    e.blendSubtract = gldrv_checkEXT("GL_EXT_blend_subtract");
+    e.generateMipmap = gldrv_checkEXT("GL_SGIS_generate_mipmap");
+
+    if (demoSystem.debug) {
+        auto yes = [](uint8_t flag) { return flag ? "yes" : "no"; };
+        std::printf("\n%s", log_separator);
+        std::printf("Maximum texture size: %d\n", d.maxTextureSize);
+        std::printf("Number of TUs: %d\n", d.maxTextureUnits);
+        std::printf("\n%s", log_separator);
+        std::printf("GL_ARB_multitexture: %s\n", yes(e.multitexture));
+        std::printf("GL_ARB_multisample: %s\n", yes(e.multisample));
+        std::printf("GL_ARB_texture_compression: %s\n", yes(e.textureCompression));
+        std::printf("GL_ARB_texture_cube_map: %s\n", yes(e.textureCubeMap));
+        std::printf("GL_ARB_texture_env_add: %s\n", yes(e.textureEnvAdd));
+        std::printf("GL_ARB_texture_env_combine: %s\n", yes(e.textureEnvCombine));
+        std::printf("GL_ARB_texture_env_dot3: %s\n", yes(e.textureEnvDot3));
+        std::printf("GL_EXT_texture_filter_anisotropic: %s\n", yes(e.textureFilterAnisotropic));
+        std::printf("GL_EXT_compiled_vertex_array: %s\n", yes(e.compiledVertexArray));
+        std::printf("GL_EXT_blend_subtract: %s\n", yes(e.blendSubtract));
+        std::printf("GL_SGIS_generate_mipmap: %s\n", yes(e.generateMipmap));
+    }
+
+    if (!(e.multitexture && e.textureCubeMap && e.textureEnvAdd && e.textureEnvCombine && e.blendSubtract &&
+          e.generateMipmap))
+        dkernel_error("Required extension not available. OpenGL 1.5 required");
+}
+
+void writeSpacedString(const char* list)
+{
+    if (!list) return;
+    std::string copy(list);   // the driver's string is never modified
+    const char* separators = " ,\t\n";
+    size_t pos = copy.find_first_not_of(separators);
+    while (pos != std::string::npos) {
+        size_t end = copy.find_first_of(separators, pos);
+        std::printf("   %s\n", copy.substr(pos, end - pos).c_str());
+        pos = copy.find_first_not_of(separators, end);
+    }
+}
+
+void gldrv_saveInfo()
+{
+    std::printf("\n%s", log_separator);
+    std::printf("OpenGL driver information\n");
+    std::printf("vendor: %s\n", reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
+    std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::printf("version: %s\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    std::printf("standard extensions:\n");
+    writeSpacedString(gldrv_extensionString());
+}
+
+void gldrv_initState()
+{
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR && demoSystem.debug) dkernel_warn("Error before init OpenGL state: %s", glu_error(error));
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    if (glDriver.multisampling && glDriver.ext.multisample) glEnable(GL_MULTISAMPLE_ARB);
+
+    error = glGetError();
+    if (error != GL_NO_ERROR) dkernel_error("Error setting OpenGL default state: %s", glu_error(error));
+    gldrv_computeGeometry();
+}
+
+void gldrv_close() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+// ---------------------------------------------------------------- frame geometry
+
+void gldrv_computeGeometry()
+{
+    GlDriver& d = glDriver;
+    if (!d.lowquality) {
+        d.viewportWidth = d.width;
+        d.viewportX = 0;
+        if (d.panoramic) {
+            d.viewportHeight = static_cast<int>(std::ceil(static_cast<float>(d.width) / d.aspect));
+            d.viewportY = static_cast<int>((d.height - d.viewportHeight) * 0.5f);
+        } else {
+            d.viewportHeight = d.height;
+            d.viewportY = 0;
+        }
+        d.rttU = static_cast<float>(d.width) / d.rttWidth;
+        d.rttV = static_cast<float>(d.viewportHeight) / d.rttHeight;
+    } else {
+        d.viewportX = d.viewportY = 0;
+        d.viewportWidth = d.rttWidth;
+        d.viewportHeight = d.rttHeight;
+        d.letterboxHeight = static_cast<int>(std::ceil(static_cast<float>(d.width) / d.aspect));
+        d.rttU = d.rttV = 1;
+    }
+}
+
+static bool is_power_of_two(int n) { return n > 1 && (n & (n - 1)) == 0; }
+
+void gldrv_initViewport()
+{
+    GlDriver& d = glDriver;
+    // render targets are copied into at their lower-left corner with glCopyTexSubImage2D:
+    // they must be powers of two (no resampling at upload)
+    if (!is_power_of_two(d.rttWidth) || !is_power_of_two(d.rttHeight))
+        dkernel_error("Render target size %d x %d must be powers of two (gl_rttWidth, gl_rttHeight)", d.rttWidth,
+                      d.rttHeight);
+    if (d.rttWidth < d.width || d.rttHeight < d.height) d.lowquality = 1;
+    d.aspect = d.panoramic ? 16.0f / 9.0f : 4.0f / 3.0f;
+    gldrv_computeGeometry();
+
+    auto target = [&] {
+        int t = tex_new(d.rttWidth, d.rttHeight, GL_RGB, 3);
+        tex_properties(t, 5);
+        tex_upload(t);
+        return t;
+    };
+    demoSystem.frameTexture = target();
+    demoSystem.auxTexture = target();
+    for (int& buffer : demoSystem.bufferTexture) buffer = target();
+}
+
+// ---------------------------------------------------------------- the frame bracket
+
+void gldrv_initRender(int clear)
+{
+    const GlDriver& d = glDriver;
+    if (d.lowquality)
+        glViewport(0, 0, d.rttWidth, d.rttHeight);
+    else
+        glViewport(d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+    if (clear) {
+        GLbitfield bits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+        if (d.stencil > 0) bits |= GL_STENCIL_BUFFER_BIT;
+        glClear(bits);
+    }
+    gldrv_initState();
+}
+
+void gldrv_endRender()
+{
+    const GlDriver& d = glDriver;
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) dkernel_warn("Error in OpenGL: %s", glu_error(error));
+
+    if (d.lowquality) {
+        tex_bind(demoSystem.frameTexture);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, d.rttWidth, d.rttHeight);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1, 0, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        if (d.panoramic)
+            glViewport(0, static_cast<int>((d.height - d.letterboxHeight) * 0.5f), d.width, d.letterboxHeight);
+        else
+            glViewport(0, 0, d.width, d.height);
+        // the frame left its depths behind: the stretch must not be tested against them
+        glDisable(GL_DEPTH_TEST);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0), glVertex2f(0, 0);
+        glTexCoord2f(1, 0), glVertex2f(1, 0);
+        glTexCoord2f(1, 1), glVertex2f(1, 1);
+        glTexCoord2f(0, 1), glVertex2f(0, 1);
+        glEnd();
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, d.width, 0, d.height, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glViewport(0, 0, d.width, d.height);
+        if (d.panoramic) {
+            glDisable(GL_TEXTURE_2D);
+            float white = demoSystem.debug ? 1.0f : 0.0f;
+            glColor4f(white, white, white, 0);
+            glBegin(GL_LINES);
+            glVertex2f(0, d.viewportY - 1);
+            glVertex2f(d.viewportWidth, d.viewportY - 1);
+            glVertex2f(0, d.viewportY + d.viewportHeight);
+            glVertex2f(d.viewportWidth, d.viewportY + d.viewportHeight);
+            glEnd();
+            glEnable(GL_TEXTURE_2D);
+        }
+    }
+}
+
+void gldrv_swap()
+{
+    glFlush();
+    SDL_GL_SwapBuffers();
+}
+
+void gldrv_copyColorBuffer()
+{
+    const GlDriver& d = glDriver;
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+}
+
+void gldrv_texscreenquad()
+{
+    const float u = glDriver.rttU, v = glDriver.rttV;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(0, 0);
+    glTexCoord2f(u, 0), glVertex2f(1, 0);
+    glTexCoord2f(u, v), glVertex2f(1, 1);
+    glTexCoord2f(0, v), glVertex2f(0, 1);
+    glEnd();
+}
+
+void gldrv_screenquad()
+{
+    glBegin(GL_QUADS);
+    glVertex2f(-0.005f, -0.005f);
+    glVertex2f(1.005f, -0.005f);
+    glVertex2f(1.005f, 1.005f);
+    glVertex2f(-0.005f, 1.005f);
+    glEnd();
+}
+
+static void active_unit(GLenum unit)
+{
+    glActiveTextureARB(unit);
+    glClientActiveTextureARB(unit);
+}
+
+void gldrv_enable_multitexture()
+{
+    tex_reset_bind();
+    active_unit(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    active_unit(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void gldrv_disable_multitexture()
+{
+    active_unit(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_2D);
+    active_unit(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_TEXTURE_2D);
+    tex_reset_bind();
+}

@@ -1,0 +1,85 @@
+// The demo kernel's global state: configuration variables, the demo clock, playback state,
+// the section list and queues, held keys, mouse, current camera and render-target ids.
+// Also the start-up and shutdown steps of the player.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct Section;
+struct Camera;
+
+constexpr int kKeyCount = 323;                    // SDL 1.2 key symbols 0 to 322
+constexpr int kFrameBuffers = 10;                 // saveBuffer/renderBuffer slots
+constexpr const char* log_separator =
+    "============================================================\n";
+
+// Playback state bits; 0 is playing.
+constexpr uint8_t kStatePaused = 1, kStateRewind = 2, kStateForward = 4;
+
+struct DemoSystem {
+    int argc = 0;
+    char** argv = nullptr;
+    std::string dataFolder;              // first argument, kept but unused
+    std::string demoName;                // demo_name: window caption
+    int configDialog = 0;                // config_dialog: stored only
+    int showFps = 0;                     // fps: frame-rate overlay
+    int showTiming = 0;                  // timing: timing overlay
+    int debug = 0;                       // debug mode
+    int record = 0;                      // record every frame to video/
+    float recordFps = 0;                 // frames per demo second while recording
+    int compressTga = 0;                 // run-length encoded TGA files
+    int loop = 0;                        // restart after demo_end
+    int sound = 0;                       // play music
+    float bpm = 0;                       // tempo read by efxRenderMesh
+    int bench = 0;                       // print the benchmark score at shutdown
+    uint8_t state = 0;                   // playback bits: 1 paused, 2 rewinding, 4 fast-forwarding
+    float demoStart = 0;                 // seconds: first second played
+    float demoEnd = 0;                   // seconds: last second played, 0 = no end
+    Section* sectionList = nullptr;      // every section read, newest first
+    Section* readyQueue = nullptr;       // sections still to start, by start second
+    Section* runQueue = nullptr;         // active sections, by layer
+    int preloadCount = 0;                // preload steps of the loading pass
+    int loadCount = 0;                   // sections to load
+    int loadedCount = 0;                 // preload and load steps done
+    float runTime = 0;                   // seconds: the demo clock
+    float lastTime = 0;                  // seconds: wall clock at the previous frame
+    float currentTime = 0;               // seconds: wall clock at this frame
+    float timeStep = 0;                  // seconds the clock advanced this frame (0 unless playing)
+    float frameTime = 0;                 // seconds: wall-clock length of the last frame
+    int frameCount = 0;                  // frames since start or restart
+    unsigned fpsFrames = 0;              // frames in the current fps window
+    float fpsTime = 0;                   // seconds in the current fps window
+    float fpsValue = 0;                  // last measured frames per second
+    std::array<int, kKeyCount> keys{};   // 1 while the key is held
+    uint8_t exitDemo = 0;                // leave the loading pass or the main loop
+    Camera* currentCamera = nullptr;     // camera applied this frame, null at frame start
+    int frameTexture = 0;                // render target: scratch copy of the frame
+    int auxTexture = 0;                  // render target: second scratch copy
+    std::array<int, kFrameBuffers> bufferTexture{};  // render targets of buffers 0 to 9
+    float beat = 0;                      // 0..1 beat level from the sound section
+    int mouseX = 0, mouseY = 0;          // window pixels, read each frame
+    int mouseDX = 0, mouseDY = 0;        // window centre minus mouse position
+    uint8_t mouseButtons = 0;            // SDL button mask
+};
+
+extern DemoSystem demoSystem;    // written by the kernel; read by every module
+
+// One row of the configuration variable table.
+enum class VarType { Int, Float, String };
+struct ScriptCommand {
+    const char* name;
+    VarType type;
+    void* target;                // int*, float* or std::string*
+};
+constexpr int kScriptCommands = 29;
+extern const std::array<ScriptCommand, kScriptCommands> scriptCommand;   // the 29 variables, searched in order
+
+void dkernel_getArguments(int argc, char** argv);   // store argc/argv, dataFolder = argv[1]
+void dkernel_loadScripts();                         // defaults, driver defaults, parse every script
+void dkernel_configDialog();                        // a start-up step that does nothing
+void dkernel_initDemo();                            // window, sound, counters, loading pass, font, timer
+void init_control_vars();                           // reset the playback counters and reseed
+void dkernel_closeDemo();                           // shut down sound, video and SDL; print the score
+std::string dkernel_benchScore();                   // "Score: %.2f" or empty when runTime <= 0
+int dkernel_main(int argc, char** argv);            // the whole start-up sequence; returns the exit status

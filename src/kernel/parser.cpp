@@ -1,0 +1,314 @@
+// The script parser. Every line read is traced on standard error; the first malformed line
+// ends the program with a message naming the file and line.
+#include "kernel/parser.h"
+
+#include <strings.h>
+#include <zzip/zzip.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "kernel/demo.h"
+#include "kernel/report.h"
+#include "kernel/section.h"
+#include "kernel/zfile.h"
+
+// ---------------------------------------------------------------- name tables
+
+static constexpr NameCode blendFunc[] = {
+    {"ZERO", 0},
+    {"ONE", 1},
+    {"DST_COLOR", 0x0306},
+    {"ONE_MINUS_DST_COLOR", 0x0307},
+    {"SRC_ALPHA", 0x0302},
+    {"ONE_MINUS_SRC_ALPHA", 0x0303},
+    {"DST_ALPHA", 0x0304},
+    {"ONE_MINUS_DST_ALPHA", 0x0305},
+    {"CONSTANT_COLOR", 0x8001},
+    {"ONE_MINUS_CONSTANT_COLOR", 0x8002},
+    {"CONSTANT_ALPHA", 0x8003},
+    {"ONE_MINUS_CONSTANT_ALPHA", 0x8004},
+    {"SRC_ALPHA_SATURATE", 0x0308},
+    {"SRC_COLOR", 0x0300},
+    {"ONE_MINUS_SRC_COLOR", 0x0301},
+};
+static_assert(std::size(blendFunc) == 15);
+
+static constexpr NameCode alphaFunc[] = {
+    {"NEVER", 0x0200}, {"LESS", 0x0201},     {"EQUAL", 0x0202},  {"LEQUAL", 0x0203},
+    {"GREATER", 0x0204}, {"NOTEQUAL", 0x0205}, {"GEQUAL", 0x0206}, {"ALWAYS", 0x0207},
+};
+static_assert(std::size(alphaFunc) == 8);
+
+static constexpr NameCode renderMode[] = {
+    {"vertexes", 1}, {"wireframe", 2},   {"color", 3}, {"flat", 4},     {"shaded", 5}, {"normals", 6},
+    {"texture", 7},  {"environment", 8}, {"cell", 9},  {"outline", 10}, {"bump", 11},
+};
+static_assert(std::size(renderMode) == 11);
+
+int getCodeByName(const char* name, const NameCode* table, int rows)
+{
+    for (int i = 0; i < rows; i++)
+        if (strcasecmp(table[i].name, name) == 0) return table[i].code;
+    return -1;
+}
+
+int getBlendCodeByName(const char* name) { return getCodeByName(name, blendFunc, std::size(blendFunc)); }
+int getAlphaCodeByName(const char* name) { return getCodeByName(name, alphaFunc, std::size(alphaFunc)); }
+int getRenderModeByName(const char* name) { return getCodeByName(name, renderMode, std::size(renderMode)); }
+
+// ---------------------------------------------------------------- line reading
+
+bool my_fgets(std::string& line, int size, ZFile& file)
+{
+    line.clear();
+    if (size <= 1) return true;
+    int c = 0;
+    while (static_cast<int>(line.size()) < size - 1 && (c = file.getc()) != -1) {
+        line.push_back(static_cast<char>(c));
+        // CR and LF each end a line, so CR LF gives an empty second line
+        if (c == '\n' || c == '\r') break;
+    }
+    return !(line.empty() && c == -1);
+}
+
+static bool is_blank(char c) { return c == ' ' || c == '\t'; }
+static bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+void getKeyValue(const std::string& line, std::string& key, std::string& value)
+{
+    size_t i = 0, n = line.size();
+    while (i < n && is_blank(line[i])) i++;
+    size_t k = i;
+    while (i < n && !is_blank(line[i]) && !is_line_end(line[i])) i++;
+    key.assign(line, k, i - k);
+    while (i < n && is_blank(line[i])) i++;
+    size_t v = i;
+    while (i < n && !is_line_end(line[i])) i++;
+    value.assign(line, v, i - v);
+}
+
+int getFloatVector(const char* text, float* out, int max)
+{
+    auto is_separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '{'; };
+    auto is_number = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; };
+    int count = 0;
+    const char* p = text;
+    for (;;) {
+        while (is_separator(*p)) p++;
+        if (!is_number(*p)) break;
+        const char* run = p;
+        while (is_number(*p)) p++;
+        if (count == max) dkernel_error("Script: too many floats in vector '%s'", text);
+        // a run that does not convert (a lone "-" or ".") still takes its slot, unchanged
+        std::string number(run, p);
+        float value;
+        if (std::sscanf(number.c_str(), "%f", &value) == 1) out[count] = value;
+        count++;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------- the parser
+
+namespace {
+
+// One script file being parsed: path, line number and the current section.
+struct ScriptReader {
+    const std::string& path;
+    int line = 0;
+    Section* section = nullptr;
+
+    [[noreturn]] void fail(const char* message) const { parse_error(message, path.c_str(), line); }
+
+    void header(const std::string& text);
+    void sectionKey(const std::string& text);
+    void globalVariable(const std::string& text);
+};
+
+void ScriptReader::header(const std::string& text)
+{
+    // the first word after "[" without its last character (the closing bracket)
+    size_t i = 1;
+    while (i < text.size() && is_blank(text[i])) i++;
+    size_t w = i;
+    while (i < text.size() && !is_blank(text[i]) && !is_line_end(text[i])) i++;
+    std::string name(text, w, i - w);
+    if (!name.empty()) name.pop_back();
+
+    Section& s = section_new();
+    section = &s;
+    std::fprintf(stderr, "section name: %s created\n", name.c_str());
+    s.type = getSectionByName(name.c_str());
+    if (s.type < 0) {
+        s.type = 0;
+        fail("Unknown section");
+    }
+}
+
+enum class Key { Start, End, Layer, Blend, Alpha, Param, String, Spline, Modify, None };
+
+static Key section_key(const std::string& key)
+{
+    static constexpr const char* scriptSectionCommand[] = {"start", "end",    "layer",  "blend", "alpha",
+                                                           "param", "string", "spline", "modify"};
+    for (int i = 0; i < static_cast<int>(std::size(scriptSectionCommand)); i++)
+        if (strcasecmp(key.c_str(), scriptSectionCommand[i]) == 0) {
+            if (i == static_cast<int>(Key::Modify)) break;   // accepted by no section
+            return static_cast<Key>(i);
+        }
+    // keys such as "float", "str" and "curve" act by their first letter
+    switch (key.empty() ? '\0' : key[0]) {
+    case 'f': return Key::Param;
+    case 's': return Key::String;
+    case 'c': return Key::Spline;
+    default: return Key::None;
+    }
+}
+
+void ScriptReader::sectionKey(const std::string& text)
+{
+    std::string key, value;
+    getKeyValue(text, key, value);
+    Section& s = *section;
+    const char* v = value.c_str();
+
+    switch (section_key(key)) {
+    case Key::Start: {
+        float start;
+        if (std::sscanf(v, "%f", &start) != 1 || !(start >= 0)) fail("Invalid start");
+        s.start = start;
+        std::fprintf(stderr, "section start: %f\n", s.start);
+        break;
+    }
+    case Key::End: {
+        float end;
+        if (std::sscanf(v, "%f", &end) != 1) fail("Invalid end");
+        s.end = end;
+        s.duration = s.end - s.start;
+        if (!(s.duration > 0)) fail("Invalid duration");
+        std::fprintf(stderr, "section end: %f\n", s.end);
+        break;
+    }
+    case Key::Layer:
+        if (std::sscanf(v, "%d", &s.layer) != 1) fail("Invalid layer");
+        std::fprintf(stderr, "section layer: %d\n", s.layer);
+        break;
+    case Key::Blend: {
+        char src[kLineSize], dst[kLineSize];
+        if (std::sscanf(v, "%255s %255s", src, dst) != 2) fail("Invalid blend");
+        int from = getBlendCodeByName(src), to = getBlendCodeByName(dst);
+        if (from < 0 || to < 0) fail("Invalid blend factor");
+        s.blend = 1;
+        s.blendSrc = from;
+        s.blendDst = to;
+        std::fprintf(stderr, "section blending: source %i and destination %i\n", from, to);
+        break;
+    }
+    case Key::Alpha: {
+        char func[kLineSize];
+        float from = 0, to = 0;
+        int items = std::sscanf(v, "%255s %f %f", func, &from, &to);
+        if (items != 2 && items != 3) fail("Invalid alpha");
+        int code = getAlphaCodeByName(func);
+        if (code < 0) fail("Invalid alpha function");
+        s.alpha = 1;
+        s.alphaFunc = code;
+        s.alphaFrom = from;
+        s.alphaTo = items == 3 ? to : from;
+        std::fprintf(stderr, "section alpha: from %f to %f\n", s.alphaFrom, s.alphaTo);
+        break;
+    }
+    case Key::Param: {
+        if (s.paramCount == kMaxParams) fail("Too many params");
+        int n = getFloatVector(v, &s.param[s.paramCount], kMaxParams - s.paramCount);
+        s.paramCount += n;
+        std::fprintf(stderr, "%i parameters found\n", n);
+        break;
+    }
+    case Key::String:
+        if (s.stringCount == kMaxStrings) fail("Too many strings");
+        s.string[s.stringCount++] = value;
+        std::fprintf(stderr, "found string \"%s\"\n", v);
+        break;
+    case Key::Spline: {
+        if (s.splineCount == kMaxSplines) fail("Too many splines");
+        char file[kLineSize];
+        float duration = s.duration;   // without its own duration: the section's, as known now
+        int items = std::sscanf(v, "%255s %f", file, &duration);
+        if (items < 1) fail("Invalid spline");
+        s.splineFile[s.splineCount] = file;
+        s.splineDuration[s.splineCount] = duration;
+        s.splineCount++;
+        std::fprintf(stderr, "new spline found\n");
+        break;
+    }
+    case Key::Modify:
+    case Key::None:
+        std::fprintf(stderr, "Examined line: \"%s\" but ", text.c_str());
+        fail("unknown section variable was found");
+    }
+}
+
+void ScriptReader::globalVariable(const std::string& text)
+{
+    std::string key, value;
+    getKeyValue(text, key, value);
+    for (const ScriptCommand& row : scriptCommand) {
+        if (strcasecmp(row.name, key.c_str()) != 0) continue;
+        // a value that does not parse leaves the variable unchanged
+        switch (row.type) {
+        case VarType::Int: std::sscanf(value.c_str(), "%d", static_cast<int*>(row.target)); break;
+        case VarType::Float: std::sscanf(value.c_str(), "%f", static_cast<float*>(row.target)); break;
+        case VarType::String: *static_cast<std::string*>(row.target) = value; break;
+        }
+        std::fprintf(stderr, "done.\n");
+        return;
+    }
+    fail("Unknown variable");
+}
+
+}   // namespace
+
+void loadScriptFile(const std::string& path)
+{
+    std::fprintf(stderr, "    dkernel:loadScriptFile: Opening script file %s... ", path.c_str());
+    auto file = ZFile::open(path, "rt");
+    if (!file) dkernel_error("error opening script file '%s'", path.c_str());
+    std::fprintf(stderr, "done.\n");
+
+    ScriptReader reader{path};
+    std::string text;
+    while (my_fgets(text, kLineSize, *file)) {
+        reader.line++;
+        std::fprintf(stderr, "    Parsing file %s Line %i... ", path.c_str(), reader.line);
+        char first = text[0];
+        if (first == ';' || first == '\n' || first == '\r')
+            std::fprintf(stderr, "comments found or empty line: ignoring this line.\n");
+        else if (first == '[')
+            reader.header(text);
+        else if (reader.section)
+            reader.sectionKey(text);
+        else
+            reader.globalVariable(text);
+    }
+}
+
+void recurseDirectories(const std::string& folder)
+{
+    struct DirCloser {
+        void operator()(ZZIP_DIR* d) const { zzip_closedir(d); }
+    };
+    std::unique_ptr<ZZIP_DIR, DirCloser> dir(zzip_opendir(folder.c_str()));
+    if (!dir) return;   // a file, or missing
+    while (ZZIP_DIRENT* entry = zzip_readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || !strcasecmp(name, "Travek Visuals Engine.app"))
+            continue;
+        std::string path = folder + "/" + name;
+        recurseDirectories(path);
+        if (std::strstr(name, ".tvk")) loadScriptFile(path);
+    }
+}

@@ -1,0 +1,158 @@
+// Playback control: the demo clock, the frame rate, the playback operations and the keys.
+#include "kernel/playback.h"
+
+#include <cstdio>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/scheduler.h"
+#include "music/sound.h"
+
+const char* const stateStr[6] = {"play", "play - RW", "play - FF", "paused", "paused - RW", "paused - FF"};
+
+const char* dkernel_stateName(int state)
+{
+    int base = (state & kStatePaused) ? 3 : 0;
+    if (state & kStateRewind) return stateStr[base + 1];   // rewinding wins over fast-forward
+    if (state & kStateForward) return stateStr[base + 2];
+    return stateStr[base];
+}
+
+float dkernel_wallClock() { return SDL_GetTicks() * 0.001f; }
+
+void init_timer() { demoSystem.lastTime = dkernel_wallClock(); }
+
+void calculate_fps(float dt)
+{
+    DemoSystem& ds = demoSystem;
+    ds.fpsTime += dt;
+    ds.fpsFrames++;
+    if (ds.fpsTime > 0.3f) {
+        ds.fpsValue = ds.fpsFrames / ds.fpsTime;
+        ds.fpsTime = 0;
+        ds.fpsFrames = 0;
+    }
+}
+
+void process_timer()
+{
+    DemoSystem& ds = demoSystem;
+    if (ds.record) {
+        // recorded frames advance the demo by exactly one frame however long they took
+        ds.frameTime = 1.0f / ds.recordFps;
+    } else {
+        ds.currentTime = dkernel_wallClock();
+        ds.frameTime = ds.currentTime - ds.lastTime;
+        ds.lastTime = ds.currentTime;
+    }
+    ds.frameCount++;
+    ds.timeStep = ds.frameTime;
+    ds.runTime += ds.frameTime;
+    calculate_fps(ds.frameTime);
+}
+
+void pause_timer()
+{
+    DemoSystem& ds = demoSystem;
+    ds.currentTime = dkernel_wallClock();
+    ds.frameCount++;
+    ds.timeStep = 0;
+    ds.frameTime = ds.currentTime - ds.lastTime;
+    ds.lastTime = ds.currentTime;
+    calculate_fps(ds.frameTime);
+}
+
+void dkernel_pause()
+{
+    demoSystem.state = kStatePaused;
+    demoSystem.timeStep = 0;
+    if (demoSystem.sound) sound_pause();
+}
+
+void dkernel_play()
+{
+    if (demoSystem.state == 0) return;
+    demoSystem.state = 0;
+    // every section starts afresh at the current second: this also places the music
+    reinit_sectionQueues();
+    if (demoSystem.sound) sound_play();
+}
+
+void dkernel_rewind()
+{
+    demoSystem.state = (demoSystem.state & kStatePaused) | kStateRewind;
+    if (demoSystem.sound) sound_pause();
+}
+
+void dkernel_fastforward()
+{
+    demoSystem.state = (demoSystem.state & kStatePaused) | kStateForward;
+    if (demoSystem.sound) sound_pause();
+}
+
+void dkernel_restart()
+{
+    demoSystem.state = 0;
+    if (demoSystem.sound) {
+        sound_end();
+        sound_init();
+    }
+    init_control_vars();
+    reinit_sectionQueues();
+    init_timer();
+}
+
+static void debug_key(SDLKey key)
+{
+    DemoSystem& ds = demoSystem;
+    switch (key) {
+    case SDLK_f:
+        ds.showFps = !ds.showFps;
+        ds.showTiming = 0;
+        break;
+    case SDLK_t:
+        ds.showTiming = !ds.showTiming;
+        ds.showFps = 0;
+        break;
+    case SDLK_RETURN: std::printf("%f\n", ds.runTime); break;
+    case SDLK_SPACE:
+        if (ds.state)
+            dkernel_play();
+        else
+            dkernel_pause();
+        break;
+    case SDLK_F1: dkernel_restart(); break;
+    case SDLK_F2: dkernel_rewind(); break;
+    case SDLK_F3: dkernel_fastforward(); break;
+    default: break;
+    }
+}
+
+void eventHandler(SDL_Event event)
+{
+    DemoSystem& ds = demoSystem;
+    switch (event.type) {
+    case SDL_QUIT: ds.exitDemo = 1; break;
+    case SDL_KEYDOWN: {
+        SDLKey key = event.key.keysym.sym;
+        if (key == SDLK_ESCAPE) ds.exitDemo = 1;
+        if (key == SDLK_s) gldrv_screenshot();
+        if (ds.debug) debug_key(key);
+        if (key >= 0 && key < kKeyCount) ds.keys[key] = 1;
+        break;
+    }
+    case SDL_KEYUP: {
+        SDLKey key = event.key.keysym.sym;
+        // releasing a seek key returns to the mode held before
+        if (key == SDLK_F2 || key == SDLK_F3) {
+            if (ds.state & kStatePaused)
+                dkernel_pause();
+            else
+                dkernel_play();
+        }
+        if (key >= 0 && key < kKeyCount) ds.keys[key] = 0;
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,19 @@
+// Reporting: the fatal errors and warnings through which every module reports problems.
+// A fatal error throws DemoError; main() catches it, shuts the demo down in order, writes
+// "Error: %s\n" to standard error and exits with status 1. Tests catch it in-process.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+struct DemoError : std::runtime_error {          // a fatal error; what() is the formatted message
+    using std::runtime_error::runtime_error;
+};
+struct DemoQuit {};                              // the user quit during the loading pass: status 0
+
+constexpr int kMessageSize = 1024;               // messages are cut to 1023 characters
+
+std::string dkernel_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // printf into a 1024-byte buffer
+[[noreturn]] void dkernel_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));   // fatal error
+void dkernel_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));                 // "Warning: second %.2f, message '%s'"
+[[noreturn]] void section_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // fatal error about mySection
+[[noreturn]] void parse_error(const char* message, const char* path, int line);             // fatal script error with file and line

@@ -1,0 +1,291 @@
+// The timeline: the loading pass, the ready queue (by start second) and run queue (by
+// layer), one frame of the queues, and the main loop.
+#include "kernel/scheduler.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/playback.h"
+#include "kernel/report.h"
+#include "kernel/section.h"
+#include "kernel/text.h"
+#include "music/sound.h"
+#include "resources/texture.h"
+
+namespace {
+
+// Queue links of one of the two intrusive lists.
+struct ReadyLinks {
+    static Section*& next(Section* s) { return s->readyNext; }
+    static Section*& prev(Section* s) { return s->readyPrev; }
+    static bool before(const Section* s, const Section* queued) { return queued->start >= s->start; }
+};
+struct RunLinks {
+    static Section*& next(Section* s) { return s->runNext; }
+    static Section*& prev(Section* s) { return s->runPrev; }
+    static bool before(const Section* s, const Section* queued) { return queued->layer >= s->layer; }
+};
+
+// Insert s in front of the first queued section that it goes before.
+template <class L> void queue_insert(Section*& head, Section* s)
+{
+    Section* prev = nullptr;
+    Section* at = head;
+    while (at && !L::before(s, at)) {
+        prev = at;
+        at = L::next(at);
+    }
+    L::prev(s) = prev;
+    L::next(s) = at;
+    if (at) L::prev(at) = s;
+    if (prev)
+        L::next(prev) = s;
+    else
+        head = s;
+}
+
+template <class L> void queue_unlink(Section*& head, Section* s)
+{
+    if (L::prev(s))
+        L::next(L::prev(s)) = L::next(s);
+    else
+        head = L::next(s);
+    if (L::next(s)) L::prev(L::next(s)) = L::prev(s);
+    L::next(s) = L::prev(s) = nullptr;
+}
+
+void call(Section* s, SectionOp SectionType::*op)
+{
+    mySection = s;
+    (sectionFunction[s->type].*op)();
+}
+
+// The section that drives the loading screen; it never joins the timeline.
+Section* loadingSection = nullptr;
+
+float loading_clock(Uint32 startTicks) { return (SDL_GetTicks() - startTicks) * 0.001f; }
+
+// Between loading steps: at most one event; quitting ends the process with status 0.
+void loading_poll()
+{
+    SDL_Event event;
+    if (SDL_PollEvent(&event)) eventHandler(event);
+    if (demoSystem.exitDemo) throw DemoQuit{};
+}
+
+}   // namespace
+
+bool dkernel_inPlayedRange(const Section& s)
+{
+    return (demoSystem.demoEnd > s.start || demoSystem.demoEnd == 0) && s.end > demoSystem.demoStart;
+}
+
+void init_sectionQueues()
+{
+    DemoSystem& ds = demoSystem;
+    Uint32 startTicks = SDL_GetTicks();
+    if (ds.debug) {
+        std::printf("\n%s", log_separator);
+        std::printf("loading: start\n");
+    }
+
+    // the loading section read last drives the loading screen
+    Section* loading = ds.sectionList;
+    while (loading && loading->type != 0) loading = loading->next;
+    if (!loading) dkernel_error("Loading section not found");
+    loadingSection = loading;
+
+    ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
+    const SectionType& screen = sectionFunction[0];
+    mySection = loading;
+    screen.preload();
+    screen.load();
+    screen.init();
+    screen.render();
+
+    ds.readyQueue = ds.runQueue = nullptr;
+    if (ds.debug) std::printf("loading: section setup complete, %.2f seconds\n", loading_clock(startTicks));
+
+    for (Section* s = ds.sectionList; s; s = s->next) {
+        // the loading section drives the loading screen only; it never joins the timeline
+        if (s == loading || !dkernel_inPlayedRange(*s)) continue;
+        ds.loadCount++;
+        for (int i = 0; i < s->splineCount; i++) {
+            s->spline[i] = motion_load(s->splineFile[i]);
+            motion_setDuration(*s->spline[i], s->splineDuration[i]);
+        }
+        queue_insert<ReadyLinks>(ds.readyQueue, s);
+    }
+
+    ds.preloadCount += kSectionTypeCount - 1;
+    if (ds.debug) {
+        std::printf("loading: build ready queue, %.2f seconds\n", loading_clock(startTicks));
+        std::printf("loading: %d sections to be preloaded\n", ds.preloadCount);
+    }
+
+    for (int type = 1; type < kSectionTypeCount; type++) {
+        mySection = loading;
+        sectionFunction[type].preload();
+        ds.loadedCount++;
+        mySection = loading;
+        screen.render();
+        loading_poll();
+    }
+
+    if (ds.debug) {
+        std::printf("loading: sections preloaded, %.2f seconds\n", loading_clock(startTicks));
+        std::printf("loading: %d sections to be loaded\n", ds.loadCount);
+    }
+
+    for (Section* s = ds.readyQueue; s; s = s->readyNext) {
+        call(s, &SectionType::load);
+        ds.loadedCount++;
+        mySection = loading;
+        screen.render();
+        loading_poll();
+    }
+
+    if (ds.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
+    mySection = loading;
+    screen.end();
+}
+
+void process_sectionQueues()
+{
+    DemoSystem& ds = demoSystem;
+
+    for (Section* s = ds.runQueue; s;) {
+        Section* next = s->runNext;
+        if (ds.runTime >= s->end) {
+            queue_unlink<RunLinks>(ds.runQueue, s);
+            call(s, &SectionType::end);
+        }
+        s = next;
+    }
+
+    while (ds.readyQueue && ds.readyQueue->start <= ds.runTime) {
+        Section* s = ds.readyQueue;
+        queue_unlink<ReadyLinks>(ds.readyQueue, s);
+        // a window that passed completely between two frames is dropped without any call
+        if (ds.runTime < s->end) {
+            s->elapsed = ds.runTime - s->start;
+            call(s, &SectionType::init);
+            queue_insert<RunLinks>(ds.runQueue, s);
+        }
+    }
+
+    gldrv_initRender(1);
+    ds.currentCamera = nullptr;
+
+    for (Section* s = ds.runQueue; s; s = s->runNext) {
+        if (s->end > ds.runTime) {
+            tex_reset_bind();
+            call(s, &SectionType::render);
+            s->elapsed = ds.runTime - s->start;
+        } else {
+            dkernel_warn("Finished section not detected");
+        }
+    }
+
+    gldrv_initRender(0);
+    // recorded frames show what the user sees: in low quality after the stretch
+    if (ds.record && !glDriver.lowquality) gldrv_capture();
+    gldrv_endRender();
+    if (ds.record && glDriver.lowquality) gldrv_capture();
+    if (ds.showFps)
+        drawFps();
+    else if (ds.showTiming)
+        drawTiming();
+    gldrv_swap();
+}
+
+void reinit_sectionQueues()
+{
+    DemoSystem& ds = demoSystem;
+    Section* running = ds.runQueue;
+    ds.readyQueue = ds.runQueue = nullptr;
+    while (running) {
+        Section* next = running->runNext;
+        call(running, &SectionType::end);
+        running = next;
+    }
+    for (Section* s = ds.sectionList; s; s = s->next) {
+        s->elapsed = 0;
+        s->readyNext = s->readyPrev = s->runNext = s->runPrev = nullptr;
+        // only sections the loading pass loaded may start
+        if (s != loadingSection && (ds.demoEnd > s->start || ds.demoEnd == 0) && s->end > ds.runTime &&
+            s->end > ds.demoStart)
+            queue_insert<ReadyLinks>(ds.readyQueue, s);
+    }
+}
+
+void dkernel_mainLoop()
+{
+    DemoSystem& ds = demoSystem;
+    if (ds.debug) {
+        std::printf("\n%s", log_separator);
+        std::printf("main demo loop!\n");
+        std::printf("\n%s", log_separator);
+    }
+    while (!ds.exitDemo) {
+        SDL_Event event;
+        if (SDL_PollEvent(&event))
+            eventHandler(event);
+        else
+            dkernel_doExec();
+    }
+}
+
+void dkernel_doExec()
+{
+    DemoSystem& ds = demoSystem;
+
+    int x = 0, y = 0;
+    ds.mouseButtons = SDL_GetMouseState(&x, &y);
+    ds.mouseX = x;
+    ds.mouseY = y;
+    ds.mouseDX = glDriver.width / 2 - x;
+    ds.mouseDY = glDriver.height / 2 - y;
+    SDL_WarpMouse(glDriver.width / 2, glDriver.height / 2);
+
+    if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
+        if (ds.loop) {
+            dkernel_restart();
+        } else if (ds.debug) {
+            ds.runTime = ds.demoEnd;
+            dkernel_pause();
+        } else {
+            ds.exitDemo = 1;
+            return;
+        }
+    }
+
+    if (ds.state) {
+        process_sectionQueues();
+        pause_timer();
+        if (ds.state & kStateRewind) {
+            ds.runTime -= 10 * ds.frameTime;
+            if (ds.runTime < ds.demoStart) {
+                ds.runTime = ds.demoStart;
+                dkernel_pause();
+            }
+        } else if (ds.state & kStateForward) {
+            ds.runTime += 10 * ds.frameTime;
+            if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
+                ds.runTime = ds.demoEnd;
+                dkernel_pause();
+            }
+        }
+        reinit_sectionQueues();
+    } else {
+        process_sectionQueues();
+        process_timer();
+    }
+
+    glColor4f(1, 1, 1, 1);
+    if (ds.sound) sound_update();
+}

@@ -1,0 +1,81 @@
+// Section records, the registry and the common blending and alpha-test settings.
+#include "kernel/section.h"
+
+#include <GL/gl.h>
+#include <strings.h>
+
+#include <deque>
+
+#include "kernel/demo.h"
+#include "sections/section_types.h"
+
+#define TRAVEK_SECTION_ROW(name) \
+    SectionType{#name, preload_##name, load_##name, init_##name, render_##name, end_##name},
+
+const std::array<SectionType, kSectionTypeCount> sectionFunction = {{TRAVEK_SECTION_TYPES(TRAVEK_SECTION_ROW)}};
+
+Section* mySection = nullptr;
+
+// Owner of every section record; a deque keeps their addresses stable.
+static std::deque<Section> sections;
+
+Section& section_new()
+{
+    Section& s = sections.emplace_back();
+    s.next = demoSystem.sectionList;
+    demoSystem.sectionList = &s;
+    return s;
+}
+
+void section_clearAll()
+{
+    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = nullptr;
+    mySection = nullptr;
+    sections.clear();
+}
+
+int getSectionByName(const char* name)
+{
+    for (int i = 0; i < kSectionTypeCount; i++)
+        if (strcasecmp(sectionFunction[i].name, name) == 0) return i;
+    return -1;
+}
+
+void dkernel_getSpline(int index, float time, float* out)
+{
+    MotionCalcStep(mySection->spline[index].get(), out, time);
+}
+
+float section_alphaRef(const Section& s)
+{
+    // the reference moves linearly from alphaFrom at the start to alphaTo at the end
+    return s.alphaFrom + (s.alphaTo - s.alphaFrom) * s.elapsed / s.duration;
+}
+
+void section_applyBlend()
+{
+    if (mySection->blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(mySection->blendSrc, mySection->blendDst);
+    }
+}
+
+void section_undoBlend()
+{
+    if (mySection->blend) glDisable(GL_BLEND);
+}
+
+void section_applyBlendAlpha()
+{
+    section_applyBlend();
+    if (mySection->alpha) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(mySection->alphaFunc, section_alphaRef(*mySection));
+    }
+}
+
+void section_undoBlendAlpha()
+{
+    if (mySection->alpha) glDisable(GL_ALPHA_TEST);
+    section_undoBlend();
+}

@@ -1,0 +1,116 @@
+// Debug text: the bitmap font, printf-style drawing and the fps and timing overlays.
+#include "kernel/text.h"
+
+#include <GL/gl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/playback.h"
+#include "kernel/report.h"
+#include "music/sound.h"
+#include "resources/texture.h"
+
+Font debugFont;
+
+// Cells 0-94: printable ASCII with "-" where "_" would be; then accented Latin-1 letters.
+const char strDebugFont[] =
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^-`abcdefghijklmnopqrstuvwxyz{|}~"
+    "\x20\x43\xaa\x3c\xba\x2b\x27\xba\x27\x3e\xbf\xc0\xc1\xc2\x41\x41\x41\x41\xc7\xc8\xc9\x45\x45\xcc\xcd\x49"
+    "\x49\xd1\xd2\xd3\x4f\x4f\x4f\x30\xd9\xda\x55\x55\xdd\x70\x62\xe0\xe1\x61\x61\x61\x61\x61\xe7\xe8\xe9\x65"
+    "\x65\xec\xed\x69\x69\xf1\xf2\xf3\x6f\x6f\x6f\x6f\xf9\xfa\x75\x75\xfd\x79\x79\x20";
+static_assert(sizeof strDebugFont - 1 == kDebugFontChars);
+
+void text_load_font(Font* font, const char* charMap, int columns, int rows, const char* path)
+{
+    font->path = path;
+    font->charMap = charMap;
+    font->columns = columns;
+    font->rows = rows;
+    font->texture = tex_load(path);
+    tex_properties(font->texture, 3);
+    tex_upload(font->texture);
+    font->x = font->y = 0;
+    font->spacing = 1;
+    font->size = static_cast<float>(tex_array[font->texture]->width) / columns;
+    for (float& c : font->color) c = 1;
+}
+
+void glDrawChar(const Font& font, char c)
+{
+    if (c == '\0') return;
+    const char* at = std::strchr(font.charMap, c);
+    if (!at) return;
+    int i = static_cast<int>(at - font.charMap);
+    int column = i % font.columns, row = (i / font.columns) % font.rows;
+    float s0 = static_cast<float>(column) / font.columns, t0 = static_cast<float>(row) / font.rows;
+    float ds = 1.0f / font.columns, dt = 1.0f / font.rows, size = font.size;
+    glPushMatrix();
+    glTranslatef(font.x, font.y, 0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(s0, t0), glVertex2f(0, 0);
+    glTexCoord2f(s0, t0 + dt), glVertex2f(0, size);
+    glTexCoord2f(s0 + ds, t0 + dt), glVertex2f(size, size);
+    glTexCoord2f(s0 + ds, t0), glVertex2f(size, 0);
+    glEnd();
+    glPopMatrix();
+}
+
+void glPrintf(Font font, const char* format, ...)
+{
+    if (!format) return;
+    char text[256];   // text is cut at 255 characters
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    tex_bind(font.texture);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, glDriver.width, glDriver.height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4fv(font.color);
+
+    const float advance = font.spacing * font.size;
+    size_t n = std::strlen(text);
+    for (size_t i = 0; i < n; i++) {
+        char c = text[i];
+        if (c == '\n') {
+            font.x = -font.size;
+            font.y += font.size;
+        }
+        glDrawChar(font, c);
+        if (i + 1 < n) font.x += advance;
+    }
+
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void drawFps() { glPrintf(debugFont, "fps %.0f", demoSystem.fpsValue); }
+
+static float sound_load() { return demoSystem.sound ? sound_cpu() : 0; }
+static int sound_playing() { return demoSystem.sound ? sound_channels() : 0; }
+
+std::string text_timingString()
+{
+    const DemoSystem& ds = demoSystem;
+    return dkernel_format("fps %.0f\n%d - %.1f/%.1f\nsound %0.1f%% chan %d\ntexmem %.2fM\n%s", ds.fpsValue,
+                          ds.frameCount, ds.runTime, ds.demoEnd, sound_load(), sound_playing(),
+                          tex_get_used_memory() / 1048576.0, dkernel_stateName(ds.state));
+}
+
+void drawTiming() { glPrintf(debugFont, "%s", text_timingString().c_str()); }

@@ -1,0 +1,25 @@
+// Debug text: a bitmap font of 16 x 16 glyph cells, printf-style drawing and the overlays.
+#pragma once
+#include <string>
+
+struct Font {
+    std::string path;            // file of the glyph texture
+    const char* charMap = nullptr;   // characters of the cells, in cell order
+    int texture = -1;
+    int columns = 0, rows = 0;
+    float x = 0, y = 0;          // pixels: top-left of the first character, y downwards
+    float size = 0;              // pixels: cell size on screen
+    float spacing = 0;           // advance as a multiple of size
+    float color[4] = {};
+};
+
+extern Font debugFont;                 // loaded after the loading pass
+extern const char strDebugFont[];      // the 167-character map of the debug font
+constexpr int kDebugFontChars = 167;
+
+void text_load_font(Font* font, const char* charMap, int columns, int rows, const char* path);
+void glPrintf(Font font, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void glDrawChar(const Font& font, char c);
+void drawFps();                        // "fps %.0f"
+void drawTiming();                     // the five-line timing block
+std::string text_timingString();       // the text of the timing block

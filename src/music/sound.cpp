@@ -1,0 +1,23 @@
+// The kernel's calls into the music layer: starting and closing the sound system, pausing
+// and resuming every channel, and the figures of the timing overlay.
+#include "music/sound.h"
+
+#include "kernel/report.h"
+#include "music/soundlayer.h"
+
+void sound_init()
+{
+    if (!snd_init(SndOutput::Device)) dkernel_error("FMod: %s", FMOD_ErrorString(snd_error()));
+}
+
+void sound_end() { snd_close(); }
+
+void sound_pause() { snd_pause_all(true); }
+
+void sound_play() { snd_pause_all(false); }
+
+void sound_update() { snd_update(); }
+
+int sound_channels() { return snd_channels_playing(); }
+
+float sound_cpu() { return snd_cpu_usage(); }

@@ -1,0 +1,361 @@
+// The texture manager: decoding pictures into slots of tex_array, size limiting with an
+// integer nearest-neighbour scaler, property flags, the one-time upload to OpenGL, the bind
+// cache and the memory estimate. Slots are handed out in order and never reused; a texture
+// loaded twice by path is shared.
+#include "resources/texture.h"
+
+#include <GL/glu.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/gldriver.h"
+#include "kernel/report.h"
+
+std::array<std::unique_ptr<Texture>, kMaxTextures> tex_array;
+int tex_count = 0;
+int tex_detail = 5;
+GLuint tex_current = ~0u;
+int env_mode = -1;
+
+static void tex_defaultBindTexture(GLenum target, GLuint texture) { glBindTexture(target, texture); }
+static void tex_defaultTexEnvi(GLenum target, GLenum pname, GLint param) { glTexEnvi(target, pname, param); }
+void (*tex_glBindTexture)(GLenum, GLuint) = tex_defaultBindTexture;
+void (*tex_glTexEnvi)(GLenum, GLenum, GLint) = tex_defaultTexEnvi;
+
+constexpr GLuint kNotUploaded = ~0u;
+constexpr int kDefaultUnpackAlignment = 4;
+
+Texture::~Texture()
+{
+    if (surface) SDL_FreeSurface(surface);
+}
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Paths are compared as the file systems of the demo authors did: without regard to case.
+bool tex_sameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        if (std::tolower(ca) != std::tolower(cb)) return false;
+    }
+    return true;
+}
+
+Texture* tex_slot(int index)
+{
+    if (index < 0 || index >= kMaxTextures) return nullptr;
+    return tex_array[index].get();
+}
+
+// Operations other than tex_free need a live texture; a bad index is a programming error
+// that must stop the demo with a message rather than touch memory it does not own.
+Texture& tex_checked(int index, const char* function)
+{
+    Texture* t = tex_slot(index);
+    if (!t) dkernel_error("%s: no texture %d", function, index);
+    return *t;
+}
+
+int tex_newSlot()
+{
+    if (tex_count == kMaxTextures) dkernel_error("Too many textures (limited to %d)", kMaxTextures);
+    const int index = tex_count;
+    tex_array[index] = std::make_unique<Texture>();
+    tex_properties(index, 0);
+    ++tex_count;
+    return index;
+}
+
+void tex_releasePixels(Texture& t)
+{
+    if (t.surface) {
+        SDL_FreeSurface(t.surface);
+        t.surface = nullptr;
+    }
+    std::vector<unsigned char>().swap(t.pixelBuffer);
+    t.data = nullptr;
+}
+
+bool tex_isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+std::string tex_displayName(int index, const Texture& t)
+{
+    return t.name.empty() ? dkernel_format("<new texture %d>", index) : t.name;
+}
+
+// Tells OpenGL how far apart the rows of data lie: a decoded picture may pad its rows,
+// buffers of our own are tightly packed. False when no pixel-store setting says it.
+bool tex_setUnpackRows(int rowBytes, int width, int components)
+{
+    const int tight = width * components;
+    if (rowBytes % components == 0) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes == tight ? 0 : rowBytes / components);
+        return true;
+    }
+    for (int alignment : {2, 4, 8}) {
+        if ((tight + alignment - 1) / alignment * alignment == rowBytes) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+void tex_restoreUnpack()
+{
+    glPixelStorei(GL_UNPACK_ALIGNMENT, kDefaultUnpackAlignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+GLint tex_internalFormat(const Texture& t)
+{
+    if (glDriver.ext.textureCompression && !t.uncompressed) {
+        if (t.components == 3) return GL_COMPRESSED_RGB_ARB;
+        if (t.components == 4) return GL_COMPRESSED_RGBA_ARB;
+    }
+    return t.components;
+}
+
+}  // namespace
+
+void tex_scale(const unsigned char* src, int sw, int sh, int srcRowBytes, unsigned char* dst, int dw, int dh,
+               int pixelSize)
+{
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    // 16.16 fixed point; 64 bits so that pictures wider than 32767 pixels cannot overflow
+    const uint64_t step = (static_cast<uint64_t>(sw) << 16) / static_cast<uint64_t>(dw);
+    const size_t dstRowBytes = static_cast<size_t>(dw) * pixelSize;
+    for (int r = 0; r < dh; ++r) {
+        // rows are not centred: the accumulated r * sh is divided
+        const int64_t sourceRow = static_cast<int64_t>(r) * sh / dh;
+        const unsigned char* row = src + sourceRow * srcRowBytes;
+        unsigned char* out = dst + r * dstRowBytes;
+        uint64_t position = step >> 1;   // columns are sampled at pixel centres
+        for (int c = 0; c < dw; ++c, position += step, out += pixelSize)
+            std::memcpy(out, row + (position >> 16) * pixelSize, pixelSize);
+    }
+}
+
+int tex_mipmapMemory(int width, int height, int components, bool mipmapped)
+{
+    if (width <= 0 || height <= 0 || components <= 0) return 0;
+    int64_t bytes = 0;
+    if (!mipmapped) {
+        bytes = static_cast<int64_t>(width) * height * components;
+    } else {
+        // the 1 x 1 level is not counted
+        for (int64_t w = width, h = height; w != 1 || h != 1;) {
+            bytes += w * h * components;
+            if (w > 1) w /= 2;
+            if (h > 1) h /= 2;
+        }
+    }
+    return static_cast<int>(std::min<int64_t>(bytes, INT_MAX));
+}
+
+int tex_load(const std::string& path)
+{
+    for (int i = 0; i < tex_count; ++i) {
+        const Texture* t = tex_array[i].get();
+        if (t && !t->name.empty() && tex_sameName(t->name, path)) return i;
+    }
+
+    // IMG_Load reads the file system directly, not the archive-aware file layer
+    SurfacePtr decoded(IMG_Load(path.c_str()));
+    if (!decoded) dkernel_error("Error loading '%s': %s", path.c_str(), SDL_GetError());
+    if (decoded->format->palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
+    if (decoded->w <= 0 || decoded->h <= 0 || !decoded->pixels)
+        dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
+
+    const int index = tex_newSlot();
+    Texture& t = *tex_array[index];
+    t.name = path;
+    t.surface = decoded.release();
+    t.data = static_cast<unsigned char*>(t.surface->pixels);
+    t.width = t.surface->w;
+    t.height = t.surface->h;
+    t.rowLength = t.surface->pitch;
+    t.components = t.surface->format->BytesPerPixel;
+
+    const SDL_PixelFormat& pf = *t.surface->format;
+    const bool redFirst = pf.Rshift < pf.Bshift;
+    if (pf.BitsPerPixel == 24)
+        t.format = redFirst ? GL_RGB : GL_BGR;
+    else if (pf.BitsPerPixel == 32)
+        t.format = redFirst ? GL_RGBA : GL_BGRA;
+    else
+        dkernel_error("Unsupported format in '%s'", path.c_str());
+
+    t.origWidth = t.width;
+    t.origHeight = t.height;
+    // texture_detail is checked at start-up; clamp anyway so a bad value can never index outside the table
+    const int maxSize = tex_maxSizes[std::clamp(tex_detail, 0, kDetailLevels - 1)];
+    const int newWidth = std::min(t.width, maxSize), newHeight = std::min(t.height, maxSize);
+    if (newWidth == t.width && newHeight == t.height) return index;
+
+    // each side is limited on its own: proportions are not kept
+    t.pixelBuffer.resize(static_cast<size_t>(newWidth) * newHeight * t.components);
+    tex_scale(t.data, t.width, t.height, t.rowLength, t.pixelBuffer.data(), newWidth, newHeight,
+              pf.BitsPerPixel == 24 ? 3 : 4);
+    SDL_FreeSurface(t.surface);
+    t.surface = nullptr;
+    t.data = t.pixelBuffer.data();
+    t.width = newWidth;
+    t.height = newHeight;
+    t.rowLength = newWidth * t.components;
+    return index;
+}
+
+int tex_new(int width, int height, GLenum format, int components)
+{
+    if (width <= 0 || height <= 0 || components <= 0 ||
+        static_cast<int64_t>(width) * height * components > INT_MAX)
+        dkernel_error("tex_new: invalid texture size %d x %d x %d", width, height, components);
+    const int index = tex_newSlot();
+    Texture& t = *tex_array[index];
+    t.pixelBuffer.resize(static_cast<size_t>(width) * height * components);
+    t.data = t.pixelBuffer.data();
+    t.width = t.origWidth = width;
+    t.height = t.origHeight = height;
+    t.rowLength = width * components;
+    t.format = format;
+    t.components = components;
+    t.uncompressed = 1;
+    return index;
+}
+
+void tex_properties(int index, int flags)
+{
+    Texture& t = tex_checked(index, "tex_properties");
+    t.properties = flags;
+    t.minFilter = (flags & 1) ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+    t.wrap = (flags & 2) ? GL_CLAMP : (flags & 4) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    t.envMode = (flags & 8) ? GL_MODULATE : GL_REPLACE;
+    t.target = (flags & 16) ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+}
+
+void tex_persistent(int index, int value)
+{
+    tex_checked(index, "tex_persistent").persistent = value;
+}
+
+void tex_upload(int index)
+{
+    Texture& t = tex_checked(index, "tex_upload");
+    if (t.glId != kNotUploaded) return;
+    if (!t.data) dkernel_error("tex_upload: texture %d has no pixels", index);
+
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR)
+        dkernel_error("Error before upload texture '%s': %s", tex_displayName(index, t).c_str(),
+                      reinterpret_cast<const char*>(gluErrorString(error)));
+
+    const bool mipmapped = t.minFilter == GL_LINEAR_MIPMAP_NEAREST;
+    t.usedMemory = tex_mipmapMemory(t.width, t.height, t.components, mipmapped);
+
+    glGenTextures(1, &t.glId);
+    glBindTexture(t.target, t.glId);
+    glTexParameteri(t.target, GL_TEXTURE_MIN_FILTER, t.minFilter);
+    glTexParameteri(t.target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(t.target, GL_TEXTURE_WRAP_S, t.wrap);
+    glTexParameteri(t.target, GL_TEXTURE_WRAP_T, t.wrap);
+
+    const unsigned char* pixels = t.data;
+    std::vector<unsigned char> packed;
+    if (!tex_setUnpackRows(t.rowLength, t.width, t.components)) {
+        // a row layout no pixel-store setting describes: hand OpenGL tightly packed rows
+        const size_t tight = static_cast<size_t>(t.width) * t.components;
+        packed.resize(tight * t.height);
+        for (int r = 0; r < t.height; ++r)
+            std::memcpy(packed.data() + r * tight, t.data + static_cast<size_t>(r) * t.rowLength, tight);
+        pixels = packed.data();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+
+    GLint gluResult = 0;
+    if (t.target == GL_TEXTURE_1D) {
+        glTexImage1D(GL_TEXTURE_1D, 0, t.components, t.width, 0, t.format, GL_UNSIGNED_BYTE, pixels);
+    } else if (!tex_isPowerOfTwo(t.width) || !tex_isPowerOfTwo(t.height) ||
+               (mipmapped && !glDriver.ext.generateMipmap)) {
+        // GLU rescales to powers of two and builds every level, whatever the filter
+        gluResult = gluBuild2DMipmaps(GL_TEXTURE_2D, t.components, t.width, t.height, t.format,
+                                      GL_UNSIGNED_BYTE, pixels);
+    } else {
+        if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
+        glTexImage2D(GL_TEXTURE_2D, 0, tex_internalFormat(t), t.width, t.height, 0, t.format,
+                     GL_UNSIGNED_BYTE, pixels);
+    }
+    tex_restoreUnpack();
+
+    error = glGetError();
+    if (error == GL_NO_ERROR) error = static_cast<GLenum>(gluResult);
+    if (error != GL_NO_ERROR)
+        dkernel_error("Error uploading texture '%s': %s", tex_displayName(index, t).c_str(),
+                      reinterpret_cast<const char*>(gluErrorString(error)));
+
+    if (!t.persistent) tex_releasePixels(t);
+    // the upload bound the texture behind the cache's back
+    tex_reset_bind();
+}
+
+void tex_bind(int index)
+{
+    const Texture& t = tex_checked(index, "tex_bind");
+    if (t.glId != tex_current) {
+        tex_glBindTexture(t.target, t.glId);
+        tex_current = t.glId;
+    }
+    if (static_cast<int>(t.envMode) != env_mode) {
+        tex_glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(t.envMode));
+        env_mode = static_cast<int>(t.envMode);
+    }
+}
+
+void tex_reset_bind()
+{
+    tex_current = ~0u;
+    env_mode = -1;
+}
+
+int tex_get_used_memory()
+{
+    int64_t sum = 0;
+    for (const auto& t : tex_array)
+        if (t) sum += t->usedMemory;
+    return static_cast<int>(std::min<int64_t>(sum, INT_MAX));
+}
+
+void tex_free(int index)
+{
+    Texture* t = tex_slot(index);
+    if (!t) return;
+    if (t->glId != kNotUploaded) {
+        glDeleteTextures(1, &t->glId);
+        // OpenGL may hand the same name out again: the cache must not believe it is bound
+        if (tex_current == t->glId) tex_current = ~0u;
+    }
+    tex_releasePixels(*t);
+    tex_array[index].reset();
+}
+
+void tex_freeAll()
+{
+    for (int i = 0; i < kMaxTextures; ++i) tex_free(i);
+    tex_count = 0;
+    tex_reset_bind();
+}

@@ -1,0 +1,66 @@
+// The texture manager: every picture on a polygon is a slot of tex_array, named by its index.
+// It decodes picture files (SDL_image), cuts them to the detail limit, creates empty textures
+// for render targets, turns property flags into OpenGL parameters, uploads each texture once
+// and binds through a small cache. Everything runs on the thread that owns the GL context.
+#pragma once
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr int kMaxTextures = 256;
+constexpr int kDetailLevels = 6;
+constexpr std::array<int, kDetailLevels> tex_maxSizes = {128, 256, 512, 1024, 2048, 4096};   // side limit by tex_detail
+
+struct Texture {
+    std::string name;                 // path it was loaded from; empty for tex_new textures
+    unsigned char* data = nullptr;    // pixels: the decoded surface's or pixelBuffer's; null after upload unless persistent
+    SDL_Surface* surface = nullptr;   // decoded image, kept until upload or resizing
+    GLuint glId = ~0u;                // OpenGL name; all bits set while not uploaded
+    int usedMemory = 0;               // bytes, estimated at upload
+    int width = 0, height = 0;        // size of data after size limiting
+    int origWidth = 0, origHeight = 0;   // size as decoded
+    int components = 0;               // bytes per pixel, also the internal format
+    GLenum format = 0;                // layout of data
+    GLenum target = GL_TEXTURE_2D;
+    int properties = 0;               // flags last given to tex_properties
+    GLenum minFilter = 0;
+    GLenum wrap = 0;
+    GLenum envMode = 0;
+    int persistent = 0;               // keep data after upload
+    int uncompressed = 0;             // never a compressed internal format
+    int rowLength = 0;                // bytes between rows of data (a decoded surface's pitch may pad rows)
+    std::vector<unsigned char> pixelBuffer;   // owned pixels when not the surface's
+
+    Texture() = default;
+    Texture(const Texture&) = delete;             // owns its surface
+    Texture& operator=(const Texture&) = delete;
+    ~Texture();                                   // frees the surface; the GL name is tex_free's job
+};
+
+extern std::array<std::unique_ptr<Texture>, kMaxTextures> tex_array;   // the slots; written by tex_*
+extern int tex_count;        // slots handed out so far; never goes down except in tex_freeAll
+extern int tex_detail;       // texture_detail: size limit index into tex_maxSizes
+extern GLuint tex_current;   // bind cache: GL name bound last, all bits set when unknown
+extern int env_mode;         // bind cache: environment mode set last, -1 when unknown
+
+// The two GL calls the bind cache guards; tests may replace them to count calls.
+extern void (*tex_glBindTexture)(GLenum target, GLuint texture);
+extern void (*tex_glTexEnvi)(GLenum target, GLenum pname, GLint param);
+
+int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one
+int tex_new(int width, int height, GLenum format, int components);   // a new texture with unset pixels
+void tex_properties(int index, int flags);        // 1 no mipmaps, 2 clamp, 4 clamp to edge, 8 modulate, 16 1D
+void tex_persistent(int index, int value);        // keep the pixels after upload
+void tex_upload(int index);                       // create the OpenGL texture once
+void tex_bind(int index);                         // bind and set the environment mode through the cache
+void tex_reset_bind();                            // forget the cache
+int tex_get_used_memory();                        // bytes over all slots
+void tex_free(int index);                         // free a texture and empty its slot
+void tex_freeAll();                               // release every slot and start the table over (shutdown, before the context goes)
+void tex_scale(const unsigned char* src, int sw, int sh, int srcRowBytes, unsigned char* dst, int dw, int dh,
+               int pixelSize);                    // nearest-neighbour resampling; dst rows are dw * pixelSize bytes
+int tex_mipmapMemory(int width, int height, int components, bool mipmapped);   // the usedMemory estimate

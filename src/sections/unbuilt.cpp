@@ -1,0 +1,49 @@
+// Section types whose drawing is not built yet: their sections are refused when loaded,
+// with a fatal error naming the type, rather than playing as silent no-ops.
+#include "kernel/report.h"
+#include "sections/section_types.h"
+
+#define UNBUILT(name)                                                       \
+    void preload_##name() {}                                                \
+    void load_##name() { section_error("section type not available yet"); } \
+    void init_##name() {}                                                   \
+    void render_##name() {}                                                 \
+    void end_##name() {}
+
+UNBUILT(efxRepeat)
+UNBUILT(efxAccum)
+UNBUILT(efxBlackWhite)
+UNBUILT(efxBoxBlur)
+UNBUILT(efxColor)
+UNBUILT(efxDeform)
+UNBUILT(efxFader)
+UNBUILT(efxFog)
+UNBUILT(efxGlow)
+UNBUILT(efxHighPassFilter)
+UNBUILT(efxInverse)
+UNBUILT(efxMotionBlur)
+UNBUILT(efxMotionBlurAccum)
+UNBUILT(efxRadialBlur)
+UNBUILT(efxRadialGlow)
+UNBUILT(efxRenderMesh)
+UNBUILT(efxSwirl)
+UNBUILT(efxViewport)
+UNBUILT(background)
+UNBUILT(camera)
+UNBUILT(image)
+UNBUILT(image2D)
+UNBUILT(imageMatrix)
+UNBUILT(imagePart)
+UNBUILT(light)
+UNBUILT(macroBox)
+UNBUILT(objectMorph)
+UNBUILT(objectShader)
+UNBUILT(objectMatrix)
+UNBUILT(paintex)
+UNBUILT(particleMatrix)
+UNBUILT(particleObject)
+UNBUILT(particleTex)
+UNBUILT(pathway)
+UNBUILT(ray)
+UNBUILT(saveBuffer)
+UNBUILT(renderBuffer)

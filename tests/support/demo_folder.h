@@ -1,0 +1,36 @@
+// A demo folder in a temporary directory: write scripts and data files, run the player in
+// it, read back its logs and recorded frames.
+#pragma once
+#include <string>
+#include <vector>
+
+struct PlayerRun {
+    int status = -1;       // exit status (or -1 when killed)
+    std::string stderrText;
+    std::string stdoutText;
+};
+
+class DemoFolder {
+public:
+    DemoFolder();                        // a fresh empty directory
+    ~DemoFolder();                       // removed with its contents
+    DemoFolder(const DemoFolder&) = delete;
+    DemoFolder& operator=(const DemoFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+    void write(const std::string& relative, const std::string& content) const;   // makes parent folders
+    std::string read(const std::string& relative) const;                         // empty when missing
+    bool exists(const std::string& relative) const;
+    void mkdir(const std::string& relative) const;
+
+    // Run build/travek in the folder with the given extra environment ("NAME=value"),
+    // killed after timeoutSeconds.
+    PlayerRun run(const std::vector<std::string>& env = {}, int timeoutSeconds = 60) const;
+
+private:
+    std::string path_;
+};
+
+// Lines of a text, each with its line end removed.
+std::vector<std::string> split_lines(const std::string& text);

@@ -1,0 +1,202 @@
+// Kernel logic without a window: reporting, benchmark score, clock, playback state names,
+// random numbers, vectors and the free camera.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "kernel/demo.h"
+#include "kernel/playback.h"
+#include "kernel/report.h"
+#include "render/camera.h"
+#include "render/random.h"
+#include "render/vector.h"
+
+TEST(Reporting, MessagesAreCutAt1023Characters)
+{
+    std::string longText(3000, 'x');
+    try {
+        dkernel_error("%s", longText.c_str());
+        FAIL();
+    } catch (const DemoError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(1023, 'x'));
+    }
+}
+
+TEST(Reporting, ParseErrorNamesFileAndLine)
+{
+    try {
+        parse_error("Invalid start", "./a.tvk", 9);
+        FAIL();
+    } catch (const DemoError& e) {
+        EXPECT_STREQ(e.what(), "Invalid start (file './a.tvk', line 9)");
+    }
+}
+
+TEST(Kernel, BenchmarkScore)
+{
+    demoSystem.frameCount = 1200;
+    demoSystem.runTime = 20;
+    EXPECT_EQ(dkernel_benchScore(), "Score: 10000.00");
+    demoSystem.runTime = 0;
+    EXPECT_EQ(dkernel_benchScore(), "");
+}
+
+TEST(Kernel, ConfigurationTableHas29RowsInOrder)
+{
+    EXPECT_STREQ(scriptCommand[0].name, "demo_name");
+    EXPECT_STREQ(scriptCommand[13].name, "demo_end");
+    EXPECT_STREQ(scriptCommand[14].name, "gl_fullscreen");
+    EXPECT_STREQ(scriptCommand[28].name, "texture_detail");
+    EXPECT_EQ(scriptCommand[6].type, VarType::Float);
+    EXPECT_EQ(scriptCommand[0].type, VarType::String);
+}
+
+TEST(Playback, StateNames)
+{
+    struct Case {
+        int state;
+        const char* name;
+    } cases[] = {
+        {0, "play"}, {2, "play - RW"}, {4, "play - FF"}, {6, "play - RW"},
+        {1, "paused"}, {3, "paused - RW"}, {5, "paused - FF"}, {7, "paused - RW"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(dkernel_stateName(c.state), c.name) << c.state;
+}
+
+TEST(Playback, RecordingStepsTheClockExactly)
+{
+    demoSystem = DemoSystem{};
+    demoSystem.record = 1;
+    demoSystem.recordFps = 25;
+    demoSystem.demoStart = 3;
+    init_control_vars();
+    for (int i = 0; i < 50; i++) process_timer();
+    EXPECT_NEAR(demoSystem.runTime, 5.0f, 1e-4);
+    EXPECT_EQ(demoSystem.frameCount, 50);
+    EXPECT_FLOAT_EQ(demoSystem.timeStep, 0.04f);
+}
+
+TEST(Playback, FrameRateRefreshesAfterPointThreeSeconds)
+{
+    demoSystem = DemoSystem{};
+    for (int i = 0; i < 7; i++) calculate_fps(0.05f);   // 0.35 s
+    EXPECT_NEAR(demoSystem.fpsValue, 20.0f, 1e-3);
+    EXPECT_EQ(demoSystem.fpsFrames, 0u);
+}
+
+TEST(Playback, KeysWithoutDebugOnlyTrackHeldState)
+{
+    demoSystem = DemoSystem{};
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    for (SDLKey key : {SDLK_f, SDLK_t, SDLK_SPACE, SDLK_F1, SDLK_F3}) {
+        e.key.keysym.sym = key;
+        eventHandler(e);
+    }
+    EXPECT_EQ(demoSystem.showFps, 0);
+    EXPECT_EQ(demoSystem.showTiming, 0);
+    EXPECT_EQ(demoSystem.state, 0);
+    EXPECT_EQ(demoSystem.keys[SDLK_F3], 1);
+    e.key.keysym.sym = SDLK_LALT;
+    eventHandler(e);
+    EXPECT_EQ(demoSystem.keys[308], 1);
+    e.type = SDL_KEYUP;
+    eventHandler(e);
+    EXPECT_EQ(demoSystem.keys[308], 0);
+}
+
+TEST(Playback, DebugOverlayKeysAreExclusive)
+{
+    demoSystem = DemoSystem{};
+    demoSystem.debug = 1;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_t;
+    eventHandler(e);
+    EXPECT_EQ(demoSystem.showTiming, 1);
+    e.key.keysym.sym = SDLK_f;
+    eventHandler(e);
+    EXPECT_EQ(demoSystem.showFps, 1);
+    EXPECT_EQ(demoSystem.showTiming, 0);
+}
+
+TEST(Random, SequenceAfterSeeding)
+{
+    rand_seed(0, 0);
+    EXPECT_EQ(myRand(), 1724332705u);
+    EXPECT_EQ(myRand(), 3976122u);
+    EXPECT_EQ(myRand(), 3039582326u);
+    rand_seed(0, 0);
+    EXPECT_EQ(myRand(), 1724332705u);
+}
+
+TEST(Vector, Operations)
+{
+    float a[3] = {1, 2, 3}, b[3] = {5, 5, 5}, out[3];
+    vector_sub(a, b, out);   // the second operand minus the first
+    EXPECT_EQ(out[0], 4);
+    EXPECT_EQ(out[1], 3);
+    EXPECT_EQ(out[2], 2);
+    vector_add(a, b, a);     // in place
+    EXPECT_EQ(a[0], 6);
+    EXPECT_EQ(a[2], 8);
+    float v[3] = {3, 0, 4};
+    EXPECT_FLOAT_EQ(vector_magnitude(v), 5);
+    vector_normalize(v);
+    EXPECT_FLOAT_EQ(v[0], 0.6f);
+    EXPECT_FLOAT_EQ(v[2], 0.8f);
+    vector_scale(v, 10, v);
+    EXPECT_FLOAT_EQ(v[0], 6);
+}
+
+TEST(FreeCamera, SpeedClampAndFriction)
+{
+    demoSystem = DemoSystem{};
+    demoSystem.debug = 1;
+    Camera* cam = camera_init(0);
+    cam->back[2] = 1;   // looking down -z
+    accel = accel_strafe = 0;
+    const float dt = 0.1f;
+    demoSystem.keys[SDLK_h] = 1;
+    interactive_mov(cam, dt);
+    EXPECT_NEAR(accel, 3.0f, 1e-5);          // +50 dt, moved, -20 dt friction
+    EXPECT_NEAR(cam->position[2], -0.5f, 1e-5);   // moved by dt * 5 towards -z
+    for (int i = 0; i < 10; i++) interactive_mov(cam, dt);
+    EXPECT_NEAR(accel, 13.0f, 1e-4);         // clamped at 15 before the move, then friction
+    demoSystem.keys[SDLK_h] = 0;
+    interactive_mov(cam, dt);
+    EXPECT_NEAR(accel, 11.0f, 1e-4);
+    accel = 1.5f;                            // within 20 dt of 0: snaps to 0
+    interactive_mov(cam, dt);
+    EXPECT_EQ(accel, 0);
+
+    demoSystem.keys[SDLK_3] = 1;             // a digit freezes the camera
+    demoSystem.keys[SDLK_h] = 1;
+    interactive_mov(cam, dt);
+    EXPECT_EQ(accel, 0);
+    demoSystem.keys[SDLK_3] = demoSystem.keys[SDLK_h] = 0;
+
+    demoSystem.debug = 0;                    // no debug: nothing moves
+    demoSystem.keys[SDLK_h] = 1;
+    interactive_mov(cam, dt);
+    EXPECT_EQ(accel, 0);
+}
+
+TEST(FreeCamera, LensKeysAndMouse)
+{
+    demoSystem = DemoSystem{};
+    demoSystem.debug = 1;
+    Camera* cam = camera_init(1);
+    cam->fov = 60;
+    demoSystem.keys[SDLK_u] = demoSystem.keys[SDLK_i] = 1;
+    demoSystem.mouseDX = 32, demoSystem.mouseDY = -16;
+    interactive_mov(cam, 0.02f);
+    EXPECT_EQ(cam->fov, 61);
+    EXPECT_EQ(cam->roll, -1);
+    EXPECT_FLOAT_EQ(cam->angle[1], 2);
+    EXPECT_FLOAT_EQ(cam->angle[0], -1);
+    demoSystem.keys[SDLK_r] = 1;
+    interactive_mov(cam, 0.02f);
+    EXPECT_EQ(cam->fov, 90);
+    EXPECT_EQ(cam->roll, 0);
+}

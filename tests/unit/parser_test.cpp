@@ -1,0 +1,144 @@
+// Line reading, key/value splitting, number lists, name tables and the registry.
+#include <gtest/gtest.h>
+
+#include "kernel/parser.h"
+#include "kernel/report.h"
+#include "kernel/section.h"
+#include "kernel/zfile.h"
+#include "support/demo_folder.h"
+
+static std::vector<std::string> read_lines(const std::string& content, int size = kLineSize)
+{
+    DemoFolder dir;
+    dir.write("f.txt", content);
+    auto file = ZFile::open(dir.file("f.txt"), "rt");
+    std::vector<std::string> lines;
+    std::string line;
+    while (my_fgets(line, size, *file)) lines.push_back(line);
+    return lines;
+}
+
+TEST(LineReader, LineEnds)
+{
+    using L = std::vector<std::string>;
+    EXPECT_EQ(read_lines("a\nb\n"), (L{"a\n", "b\n"}));
+    EXPECT_EQ(read_lines("a\r\nb"), (L{"a\r", "\n", "b"}));   // CR LF gives an empty second line
+    EXPECT_EQ(read_lines("a\rb\r"), (L{"a\r", "b\r"}));
+    EXPECT_EQ(read_lines(""), L{});
+    EXPECT_EQ(read_lines(std::string("x\0y\n", 4)), (L{std::string("x\0y\n", 4)}));
+}
+
+TEST(LineReader, LongLinesAreCutAt255)
+{
+    std::string longLine(300, 'x');
+    auto lines = read_lines(longLine + "\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(255, 'x'));
+    EXPECT_EQ(lines[1], std::string(45, 'x') + "\n");
+}
+
+TEST(LineReader, TinyBufferYieldsEmptyString)
+{
+    DemoFolder dir;
+    dir.write("f.txt", "abc");
+    auto file = ZFile::open(dir.file("f.txt"), "rt");
+    std::string line = "junk";
+    EXPECT_TRUE(my_fgets(line, 1, *file));
+    EXPECT_EQ(line, "");
+}
+
+TEST(KeyValue, Splitting)
+{
+    struct Case {
+        const char* line;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"start 2\n", "start", "2"},
+        {"   start\t 2.5  \r", "start", "2.5  "},      // leading blanks skipped, trailing kept
+        {"demo_name My fine demo\n", "demo_name", "My fine demo"},
+        {"lonely\n", "lonely", ""},
+        {"key\tvalue", "key", "value"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string key, value;
+        getKeyValue(c.line, key, value);
+        EXPECT_EQ(key, c.key) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+}
+
+TEST(FloatVector, Numbers)
+{
+    struct Case {
+        const char* text;
+        std::vector<float> expected;
+    } cases[] = {
+        {"1 2 3", {1, 2, 3}},
+        {"{1,2, 3}", {1, 2, 3}},
+        {"\t-1.5,.25", {-1.5f, 0.25f}},
+        {"1e5 7", {1}},              // stops at the letter
+        {"abc", {}},
+        {"1 ; 2", {1}},
+        {"- 4", {0, 4}},             // a lone "-" counts and keeps its slot
+        {". 4", {0, 4}},
+        {"1-2", {1}},                // one run, converted as far as it goes
+    };
+    for (const Case& c : cases) {
+        float out[8] = {};
+        int n = getFloatVector(c.text, out, 8);
+        ASSERT_EQ(n, static_cast<int>(c.expected.size())) << c.text;
+        for (int i = 0; i < n; i++) EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.text;
+    }
+}
+
+TEST(FloatVector, TooManyIsFatal)
+{
+    float out[2];
+    EXPECT_EQ(getFloatVector("1 2", out, 2), 2);
+    try {
+        getFloatVector("1 2 3", out, 2);
+        FAIL();
+    } catch (const DemoError& e) {
+        EXPECT_STREQ(e.what(), "Script: too many floats in vector '1 2 3'");
+    }
+}
+
+TEST(NameTables, Lookups)
+{
+    EXPECT_EQ(getBlendCodeByName("one_minus_src_alpha"), 0x0303);
+    EXPECT_EQ(getBlendCodeByName("ZERO"), 0);
+    EXPECT_EQ(getBlendCodeByName("SRC_COLOR"), 0x0300);
+    EXPECT_EQ(getBlendCodeByName("HALF"), -1);
+    EXPECT_EQ(getAlphaCodeByName("greater"), 0x0204);
+    EXPECT_EQ(getAlphaCodeByName("ALWAYS"), 0x0207);
+    EXPECT_EQ(getRenderModeByName("Bump"), 11);
+    EXPECT_EQ(getRenderModeByName("vertexes"), 1);
+    EXPECT_EQ(getRenderModeByName("points"), -1);
+}
+
+TEST(Registry, NamesInTableOrder)
+{
+    EXPECT_EQ(getSectionByName("loading"), 0);
+    EXPECT_EQ(getSectionByName("EFXGLOW"), 9);
+    EXPECT_EQ(getSectionByName("image"), 21);
+    EXPECT_EQ(getSectionByName("sound"), 36);
+    EXPECT_EQ(getSectionByName("renderBuffer"), 38);
+    EXPECT_EQ(getSectionByName("imag"), -1);
+    EXPECT_EQ(getSectionByName(""), -1);
+    EXPECT_STREQ(sectionFunction[13].name, "efxMotionBlurAccum");
+    EXPECT_STREQ(sectionFunction[26].name, "macroBox");
+}
+
+TEST(Registry, AlphaReferenceMovesOverTheSection)
+{
+    Section s;
+    s.alphaFrom = 0, s.alphaTo = 1, s.duration = 10;
+    s.elapsed = 5;
+    EXPECT_FLOAT_EQ(section_alphaRef(s), 0.5f);
+    s.elapsed = 0;
+    EXPECT_FLOAT_EQ(section_alphaRef(s), 0.0f);
+    s.alphaFrom = 0.8f, s.alphaTo = 0.2f, s.elapsed = 10;
+    EXPECT_FLOAT_EQ(section_alphaRef(s), 0.2f);
+}
