@@ -1,0 +1,156 @@
+// Colour and fade effects: efxColor, efxFader, efxInverse, efxBlackWhite and efxFog. They
+// draw no geometry of their own and ignore the section's blend and alpha lines.
+#include <GL/gl.h>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/report.h"
+#include "kernel/section.h"
+#include "render/camera.h"
+#include "resources/texture.h"
+#include "sections/section_types.h"
+
+namespace {
+
+float section_t() { return mySection->elapsed / mySection->duration; }
+
+// A full-screen quad of the current colour under the unit projection, blended as given.
+void draw_blended_screen(GLenum src, GLenum dst)
+{
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(src, dst);
+    camera_set2d();
+    gldrv_screenquad();
+    camera_restore();
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+}
+
+// The luminance texture shared by every efxBlackWhite section.
+int blackWhiteTexture = -1;
+
+struct FogVars : SectionVars {
+    GLenum mode = GL_LINEAR;
+    float density = 0, start = 0, end = 0;
+    float color[4] = {};
+};
+
+}   // namespace
+
+// ---------------------------------------------------------------- efxColor
+
+void preload_efxColor() {}
+void load_efxColor()
+{
+    if (mySection->paramCount != 3 && mySection->paramCount != 4) section_error("3 or 4 params needed");
+}
+void init_efxColor() {}
+void render_efxColor()
+{
+    const auto& p = mySection->param;
+    if (mySection->paramCount == 3)
+        glColor3f(p[0], p[1], p[2]);
+    else
+        glColor4f(p[0], p[1], p[2], p[3]);
+}
+void end_efxColor() {}
+
+// ---------------------------------------------------------------- efxFader
+
+void preload_efxFader() {}
+void load_efxFader()
+{
+    if (mySection->paramCount != 8) section_error("8 params needed");
+}
+void init_efxFader() {}
+void render_efxFader()
+{
+    const auto& p = mySection->param;
+    float t = section_t(), c[4];
+    for (int k = 0; k < 4; k++) c[k] = p[k] + t * (p[k + 4] - p[k]);
+    glColor4fv(c);
+    draw_blended_screen(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+void end_efxFader() {}
+
+// ---------------------------------------------------------------- efxInverse
+
+void preload_efxInverse() {}
+void load_efxInverse() {}
+void init_efxInverse() {}
+void render_efxInverse()
+{
+    glColor4f(1, 1, 1, 1);
+    draw_blended_screen(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+}
+void end_efxInverse() {}
+
+// ---------------------------------------------------------------- efxBlackWhite
+
+void preload_efxBlackWhite()
+{
+    blackWhiteTexture = tex_new(glDriver.rttWidth, glDriver.rttHeight, GL_LUMINANCE, 1);
+    tex_properties(blackWhiteTexture, 3);
+    tex_upload(blackWhiteTexture);
+}
+void load_efxBlackWhite()
+{
+    if (mySection->paramCount != 2) section_error("2 params needed");
+}
+void init_efxBlackWhite() {}
+void render_efxBlackWhite()
+{
+    float a = mySection->param[0], b = mySection->param[1], t = section_t();
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    camera_set2d();
+    tex_bind(blackWhiteTexture);
+    gldrv_copyColorBuffer();   // the red component becomes the luminance
+    glColor4f(1, 1, 1, a + t * (b - a));
+    gldrv_texscreenquad();
+    camera_restore();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+void end_efxBlackWhite() {}
+
+// ---------------------------------------------------------------- efxFog
+
+void preload_efxFog() {}
+void load_efxFog()
+{
+    Section& s = *mySection;
+    if (s.paramCount != 6 && s.paramCount != 7) section_error("invalid number of params");
+    float mode = s.param[4];
+    if (mode != 0 && mode != 1 && mode != 2) section_error("invalid fog mode");
+    auto vars = std::make_unique<FogVars>();
+    for (int i = 0; i < 4; i++) vars->color[i] = s.param[i];
+    if (mode == 0) {
+        vars->mode = GL_LINEAR;
+        vars->start = s.param[5];
+        vars->end = s.param[6];
+    } else {
+        vars->mode = mode == 1 ? GL_EXP : GL_EXP2;
+        vars->density = s.param[5];
+    }
+    s.vars = std::move(vars);
+}
+void init_efxFog()
+{
+    const auto& v = mySection->varsAs<FogVars>();
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, v.mode);
+    glFogfv(GL_FOG_COLOR, v.color);
+    if (v.mode == GL_LINEAR) {
+        glFogf(GL_FOG_START, v.start);
+        glFogf(GL_FOG_END, v.end);
+    } else {
+        glFogf(GL_FOG_DENSITY, v.density);
+    }
+}
+void render_efxFog() {}
+void end_efxFog() { glDisable(GL_FOG); }
