@@ -134,6 +134,16 @@ void BM_rle_save(benchmark::State& state)
     set_counters(state);
 }
 
+// The capture path, compressed: pixels read back in the file's order need no swap.
+void BM_rle_save_bgr(benchmark::State& state)
+{
+    Pixels pixels = content(static_cast<int>(state.range(0)));
+    FreshFiles files(state);
+    for (auto _ : state) tga_save_bgr(files.next(), pixels.data(), kWidth, kHeight, 1);
+    state.SetLabel(content_name(static_cast<int>(state.range(0))));
+    set_counters(state);
+}
+
 // tga_save's uncompressed path: swap red and blue in place, row by row.
 void BM_plain_save(benchmark::State& state)
 {
@@ -167,6 +177,7 @@ void BM_plain_fwrite(benchmark::State& state)
 // Wall-clock time: writing a file waits on more than this process's CPU.
 BENCHMARK(BM_rle_encode)->Name("rle_encode")->DenseRange(0, 3)->UseRealTime();
 BENCHMARK(BM_rle_save)->Name("rle_save")->DenseRange(0, 3)->UseRealTime();
+BENCHMARK(BM_rle_save_bgr)->Name("rle_save_bgr")->DenseRange(0, 3)->UseRealTime();
 BENCHMARK(BM_plain_save)->Name("plain_save")->UseRealTime();
 BENCHMARK(BM_plain_save_bgr)->Name("plain_save_bgr")->UseRealTime();
 BENCHMARK(BM_plain_fwrite)->Name(kBaseline)->UseRealTime();
@@ -195,7 +206,7 @@ public:
         if (baseline_ <= 0) return;
         std::printf("\nthroughput in MB/s (10^6 bytes) of window pixels, and as a ratio to %s:\n", kBaseline);
         for (const auto& [name, value] : throughput_)
-            std::printf("  %-28s %10.1f MB/s  %6.2fx\n", name.c_str(), value / 1e6, value / baseline_);
+            std::printf("  %-36s %10.1f MB/s  %6.2fx\n", name.c_str(), value / 1e6, value / baseline_);
     }
 
 private:

@@ -292,11 +292,13 @@ void gldrv_endRender()
             glDisable(GL_TEXTURE_2D);
             float white = demoSystem.debug ? 1.0f : 0.0f;
             glColor4f(white, white, white, 0);
+            // through pixel centres, so that the lines fall on the rows just outside the band
+            const float below = d.viewportY - 1 + 0.5f, above = d.viewportY + d.viewportHeight + 0.5f;
             glBegin(GL_LINES);
-            glVertex2f(0, d.viewportY - 1);
-            glVertex2f(d.viewportWidth, d.viewportY - 1);
-            glVertex2f(0, d.viewportY + d.viewportHeight);
-            glVertex2f(d.viewportWidth, d.viewportY + d.viewportHeight);
+            glVertex2f(0, below);
+            glVertex2f(d.viewportWidth, below);
+            glVertex2f(0, above);
+            glVertex2f(d.viewportWidth, above);
             glEnd();
             glEnable(GL_TEXTURE_2D);
         }

@@ -1,0 +1,53 @@
+#include "support/kernel_run.h"
+
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/playback.h"
+#include "kernel/scheduler.h"
+
+void kernel_start(const DemoFolder& dir)
+{
+    if (chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir failed");
+    demoSystem = DemoSystem{};
+    dkernel_loadScripts();
+    dkernel_initDemo();
+}
+
+void driver_start(int width, int height, int panoramic)
+{
+    demoSystem = DemoSystem{};
+    gldrv_create();
+    glDriver.width = width;
+    glDriver.height = height;
+    glDriver.panoramic = panoramic;
+    gldrv_init();
+}
+
+static void key_event(Uint8 type, SDLKey key)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    eventHandler(e);
+}
+
+void key_press(SDLKey key) { key_event(SDL_KEYDOWN, key); }
+void key_release(SDLKey key) { key_event(SDL_KEYUP, key); }
+
+void run_frames(int n)
+{
+    for (int i = 0; i < n; i++) dkernel_doExec();
+}
+
+unsigned char* read_window_pixel(int x, int y)
+{
+    static unsigned char rgb[3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return rgb;
+}

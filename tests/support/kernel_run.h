@@ -1,0 +1,18 @@
+// Running the real kernel inside a test process: parse a demo folder's scripts, open the
+// window, run the loading pass, then drive frames and input events by hand.
+#pragma once
+#include <SDL.h>
+
+#include "support/demo_folder.h"
+
+// chdir into the folder, read its scripts and initialise the demo (window, loading pass,
+// font, timer). Fatal errors propagate as DemoError.
+void kernel_start(const DemoFolder& dir);
+
+// Open only the window and the driver, with the given size and panoramic setting.
+void driver_start(int width = 640, int height = 480, int panoramic = 1);
+
+void key_press(SDLKey key);                 // a key-down event through eventHandler
+void key_release(SDLKey key);               // a key-up event through eventHandler
+void run_frames(int n);                     // n calls of dkernel_doExec
+unsigned char* read_window_pixel(int x, int y);   // RGB of the back buffer, y from the bottom

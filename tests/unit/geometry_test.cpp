@@ -1,0 +1,35 @@
+// Frame geometry of the normal, panoramic and low-quality modes.
+#include <gtest/gtest.h>
+
+#include "gfx/gldriver.h"
+
+TEST(FrameGeometry, Modes)
+{
+    struct Case {
+        const char* name;
+        int width, height, panoramic, lowquality;
+        int x, y, w, h, letterbox;
+        float rttU, rttV;
+    } cases[] = {
+        {"640x480 panoramic", 640, 480, 1, 0, 0, 60, 640, 360, 0, 0.625f, 0.703125f},
+        {"800x600 panoramic", 800, 600, 1, 0, 0, 75, 800, 450, 0, 0.78125f, 450 / 512.0f},
+        {"640x480 full window", 640, 480, 0, 0, 0, 0, 640, 480, 0, 0.625f, 0.9375f},
+        {"window lower than the band", 640, 300, 1, 0, 0, -30, 640, 360, 0, 0.625f, 0.703125f},
+        {"1280x1024 low quality", 1280, 1024, 1, 1, 0, 0, 1024, 512, 720, 1, 1},
+        {"1024x768 low quality", 1024, 768, 1, 1, 0, 0, 1024, 512, 576, 1, 1},
+    };
+    for (const Case& c : cases) {
+        gldrv_create();
+        glDriver.width = c.width, glDriver.height = c.height;
+        glDriver.panoramic = c.panoramic, glDriver.lowquality = c.lowquality;
+        glDriver.aspect = c.panoramic ? 16.0f / 9.0f : 4.0f / 3.0f;
+        gldrv_computeGeometry();
+        EXPECT_EQ(glDriver.viewportX, c.x) << c.name;
+        EXPECT_EQ(glDriver.viewportY, c.y) << c.name;
+        EXPECT_EQ(glDriver.viewportWidth, c.w) << c.name;
+        EXPECT_EQ(glDriver.viewportHeight, c.h) << c.name;
+        EXPECT_EQ(glDriver.letterboxHeight, c.letterbox) << c.name;
+        EXPECT_FLOAT_EQ(glDriver.rttU, c.rttU) << c.name;
+        EXPECT_FLOAT_EQ(glDriver.rttV, c.rttV) << c.name;
+    }
+}
