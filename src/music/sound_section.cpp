@@ -69,6 +69,7 @@ void init_sound()
     v.history.fill(v.fillValue);
     v.beatLevel = 0;
     v.historyCount = 1;
+    v.historyFull = false;
 }
 
 static void draw_spectrum(const float* spectrum)
@@ -114,6 +115,11 @@ void render_sound()
     if (v.historyCount <= kBeatHistory - 1) {
         v.history[v.historyCount - 1] = sum;
         v.historyCount++;
+    } else if (!v.historyFull) {
+        // the count reaches 512 one frame before the last slot is written: write it rather
+        // than shift, so that after 512 frames the history holds exactly the last 512 sums
+        v.history[kBeatHistory - 1] = sum;
+        v.historyFull = true;
     } else {
         std::copy(v.history.begin() + 1, v.history.end(), v.history.begin());
         v.history[kBeatHistory - 1] = sum;

@@ -20,6 +20,7 @@ struct SoundVars : SectionVars {
     float decay = 4.0f;                        // beat level lost per demo second; param 2
     float beatLevel = 0;                       // 0..1
     int historyCount = 1;                      // entries in use, 1 to 512
+    bool historyFull = false;                  // the last slot holds a sum: new sums shift the history
 
     // the stream reads fileData until it is closed, so it must go first
     ~SoundVars() override { stream.reset(); }

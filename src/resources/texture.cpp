@@ -28,7 +28,7 @@ void (*tex_glBindTexture)(GLenum, GLuint) = tex_defaultBindTexture;
 void (*tex_glTexEnvi)(GLenum, GLenum, GLint) = tex_defaultTexEnvi;
 
 constexpr GLuint kNotUploaded = ~0u;
-constexpr int kDefaultUnpackAlignment = 4;
+constexpr int kDefaultAlignment = 4;   // OpenGL's default for packing too
 
 Texture::~Texture()
 {
@@ -88,7 +88,8 @@ void tex_releasePixels(Texture& t)
     t.data = nullptr;
 }
 
-bool tex_isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+// 1 counts as no power of two here: a picture one pixel wide or high goes through GLU
+bool tex_isPowerOfTwo(int n) { return n > 1 && (n & (n - 1)) == 0; }
 
 std::string tex_displayName(int index, const Texture& t)
 {
@@ -117,8 +118,46 @@ bool tex_setUnpackRows(int rowBytes, int width, int components)
 
 void tex_restoreUnpack()
 {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, kDefaultUnpackAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, kDefaultAlignment);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+// The power of two GLU picks for a side: the one below, or the one above when the side
+// reaches one and a half times the one below.
+int tex_nearestPowerOfTwo(int n)
+{
+    int below = 1;
+    while (below <= n / 2) below *= 2;
+    return (n & (below >> 1)) ? below * 2 : below;
+}
+
+// gluBuild2DMipmaps with a picture of any size. GLU's rescaling inside gluBuild2DMipmaps
+// loses the last row when only the width changes and reads past the picture when only the
+// height changes; gluScaleImage does neither. So the picture is brought to the powers of
+// two GLU would choose with gluScaleImage, and gluBuild2DMipmaps only builds the levels.
+GLint tex_buildMipmaps(const Texture& t, const unsigned char* pixels)
+{
+    int w = tex_nearestPowerOfTwo(t.width), h = tex_nearestPowerOfTwo(t.height);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    while ((w > maxSize || h > maxSize) && (w > 1 || h > 1)) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    if (w == t.width && h == t.height)
+        return gluBuild2DMipmaps(GL_TEXTURE_2D, t.components, t.width, t.height, t.format, GL_UNSIGNED_BYTE, pixels);
+
+    std::vector<unsigned char> scaled(static_cast<size_t>(w) * h * t.components);
+    // gluScaleImage reads with the unpack settings and writes with the pack settings
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    GLint result = gluScaleImage(t.format, t.width, t.height, GL_UNSIGNED_BYTE, pixels, w, h, GL_UNSIGNED_BYTE,
+                                 scaled.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, kDefaultAlignment);
+    if (result != 0) return result;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return gluBuild2DMipmaps(GL_TEXTURE_2D, t.components, w, h, t.format, GL_UNSIGNED_BYTE, scaled.data());
 }
 
 GLint tex_internalFormat(const Texture& t)
@@ -292,9 +331,8 @@ void tex_upload(int index)
         glTexImage1D(GL_TEXTURE_1D, 0, t.components, t.width, 0, t.format, GL_UNSIGNED_BYTE, pixels);
     } else if (!tex_isPowerOfTwo(t.width) || !tex_isPowerOfTwo(t.height) ||
                (mipmapped && !glDriver.ext.generateMipmap)) {
-        // GLU rescales to powers of two and builds every level, whatever the filter
-        gluResult = gluBuild2DMipmaps(GL_TEXTURE_2D, t.components, t.width, t.height, t.format,
-                                      GL_UNSIGNED_BYTE, pixels);
+        // rescaled to powers of two with every level built, whatever the filter
+        gluResult = tex_buildMipmaps(t, pixels);
     } else {
         if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
         glTexImage2D(GL_TEXTURE_2D, 0, tex_internalFormat(t), t.width, t.height, 0, t.format,

@@ -21,22 +21,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The window is opened once per process by the player's own driver, 640 x 480 like the
-// other tests' shared context; a window someone else opened is used as it is.
+// The window is opened by the player's own driver, 640 x 480 like the other tests' shared
+// context, unless one is open already (another test opened it): that one is used as it is.
 void open_window()
 {
-    static bool opened = false;
-    if (opened) return;
     if (SDL_Surface* screen = SDL_GetVideoSurface()) {
         glDriver.width = screen->w;
         glDriver.height = screen->h;
-    } else {
-        gldrv_create();
-        glDriver.width = 640;
-        glDriver.height = 480;
-        gldrv_init();
+        return;
     }
-    opened = true;
+    gldrv_create();
+    glDriver.width = 640;
+    glDriver.height = 480;
+    gldrv_init();
 }
 
 // An empty working folder for the duration of a test; the previous one is restored.

@@ -277,9 +277,19 @@ TEST_F(SoundSection, HistoryHoldsTheLast512Sums)
     for (int i = 0; i < 511; i++) ASSERT_EQ(vars().history[i], float(i + 1)) << i;
     EXPECT_EQ(vars().history[511], 7.0f);   // still the fill value
 
-    for (int k = 512; k <= 600; k++) frame(float(k) / 512, 0.04f);
+    frame(512.0f / 512, 0.04f);
+    for (int i = 0; i < 512; i++) ASSERT_EQ(vars().history[i], float(i + 1)) << i;
+
+    for (int k = 513; k <= 600; k++) frame(float(k) / 512, 0.04f);
     EXPECT_EQ(vars().historyCount, 512);
     for (int i = 0; i < 512; i++) ASSERT_EQ(vars().history[i], float(600 - 511 + i)) << i;
+
+    // init starts the history afresh
+    init_sound();
+    EXPECT_EQ(vars().historyCount, 1);
+    EXPECT_TRUE(std::all_of(vars().history.begin(), vars().history.end(), [](float h) { return h == 7.0f; }));
+    for (int k = 1; k <= 512; k++) frame(float(k) / 512, 0.04f);
+    for (int i = 0; i < 512; i++) ASSERT_EQ(vars().history[i], float(i + 1)) << i;
 }
 
 TEST_F(SoundSection, BeatHoldsWhilePaused)
