@@ -199,7 +199,11 @@ TEST_F(CaptureTest, NoVideoFolderWritesNothingAndReportsNothing)
         WorkFolder folder;
         demoSystem.compressTga = compress;
         demoSystem.frameCount = 3;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
         EXPECT_NO_THROW(gldrv_capture());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_TRUE(folder.entries().empty());
     }

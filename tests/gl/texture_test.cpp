@@ -141,6 +141,8 @@ struct PathCase {
     int usedMemory;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
 class TextureUploadPathTest : public TextureGl, public ::testing::WithParamInterface<PathCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,13 +249,24 @@ TEST_F(TextureGl, PaddedPicturesThroughGluMatchTheirTightlyPackedRows)
     }
 }
 
-TEST_F(TextureGl, UniformRowsKeepTheirColoursThroughGlu)
+TEST_F(TextureGl, RescaledPicturesKeepTheirEdges)
 {
-    const PicturePixel rows = [](int, int y) { return y == 0 ? PictureColor{200, 10, 20, 255} : PictureColor{30, 40, 250, 255}; };
-    for (int width : {3, 5}) {
-        const int id = uploaded(picture("rows" + std::to_string(width) + ".tga", width, 2, 3, rows), 1);
+    // one side rescaled, the other kept: GLU's own rescaling in gluBuild2DMipmaps drops the
+    // last row when only the width changes
+    const PicturePixel rows = [](int, int y) {
+        return y == 0 ? PictureColor{200, 10, 20, 255} : y == 1 ? PictureColor{30, 40, 250, 255} : PictureColor{90, 90, 90, 255};
+    };
+    struct Shape {
+        int width, height;
+    };
+    for (const Shape& s : {Shape{3, 2}, Shape{5, 2}, Shape{3, 1}, Shape{300, 2}, Shape{4, 3}, Shape{2, 3}}) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        const PicturePixel pixel = s.height == 3 ? PicturePixel([](int, int) { return PictureColor{60, 70, 80, 255}; }) : rows;
+        const int id = uploaded(picture("edge" + std::to_string(s.width) + "x" + std::to_string(s.height) + ".tga",
+                                        s.width, s.height, 3, pixel),
+                                1);
         const Level level0 = read_level(*tex_array[id], 0);
-        EXPECT_EQ(level0.pixels, rgb_rows(level0.width, 2, rows)) << "width " << width;
+        EXPECT_EQ(level0.pixels, rgb_rows(level0.width, level0.height, pixel));
     }
 }
 
@@ -280,6 +293,19 @@ TEST_F(TextureGl, TightBuffersComeBackExact)
     Bytes expected(kept.size());
     for (size_t i = 0; i < kept.size(); i += 3) expected[i] = kept[i + 2], expected[i + 1] = kept[i + 1], expected[i + 2] = kept[i];
     EXPECT_EQ(read_level(t, 0).pixels, expected);
+
+    // only the height cut: the width stays 2, rows of 6 bytes
+    const int narrow = tex_load(picture("narrow.tga", 2, 300));
+    tex_properties(narrow, 1);
+    tex_upload(narrow);
+    const Level level0 = read_level(*tex_array[narrow], 0);
+    ASSERT_EQ(level0.height, 128);
+    for (int r = 0; r < 128; ++r)
+        for (int x = 0; x < 2; ++x) {
+            const PictureColor c = position_colour(x, r * 300 / 128);
+            const uint8_t* p = &level0.pixels[(r * 2 + x) * 3];
+            ASSERT_EQ(Bytes(p, p + 3), (Bytes{c.r, c.g, c.b})) << x << "," << r;
+        }
 }
 
 TEST_F(TextureGl, UploadLeavesTheDefaultRowLayout)

@@ -75,6 +75,8 @@ struct ScaleCase {
     std::vector<int> rows;      // source row of each destination row
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
+
 class TextureScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 // Columns are sampled at pixel centres in 16.16 fixed point; rows take r * sh / dh uncentred.
@@ -127,6 +129,8 @@ struct MemoryCase {
     int bytes;
 };
 
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
 class TextureMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextureMemoryTest,
@@ -152,6 +156,8 @@ struct FlagCase {
     int flags;
     GLenum minFilter, wrap, envMode, target;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << "flags " << c.flags; }
 
 class TexturePropertiesTest : public TextureTest, public ::testing::WithParamInterface<FlagCase> {};
 

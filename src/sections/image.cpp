@@ -1,0 +1,181 @@
+// Image sections: image (a picture moved by a spline), imagePart (a growing or shrinking
+// part of a picture) and background (a picture over the whole frame).
+#include <GL/gl.h>
+
+#include "kernel/report.h"
+#include "kernel/section.h"
+#include "render/camera.h"
+#include "render/quad.h"
+#include "resources/texture.h"
+#include "sections/section_types.h"
+
+namespace {
+
+struct ImageVars : SectionVars {
+    ImageQuad quad;
+    int texture = -1;
+};
+
+struct ImagePartVars : SectionVars {
+    ImageQuad left, right;
+    int texture = -1;
+    GLenum wrapS = GL_CLAMP, wrapT = GL_CLAMP;
+    float from = 0, to = 0;   // visible fraction at the start and at the end
+};
+
+struct BackgroundVars : SectionVars {
+    float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float texcoord[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};   // the picture's top row at the top
+    int texture = -1;
+};
+
+int load_picture(const std::string& path, int properties)
+{
+    int t = tex_load(path);
+    tex_properties(t, properties);
+    tex_upload(t);
+    return t;
+}
+
+// Scale, rotation about x, y and z, then translation from spline 0 (channels 0 to 8).
+void spline_transform()
+{
+    SplineSample v;
+    dkernel_getSpline(0, mySection->elapsed, v.data());
+    glScalef(v[0], v[1], v[2]);
+    glRotatef(v[3], 1, 0, 0);
+    glRotatef(v[4], 0, 1, 0);
+    glRotatef(v[5], 0, 0, 1);
+    glTranslatef(v[6], v[7], v[8]);
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------- image
+
+void preload_image() {}
+
+void load_image()
+{
+    Section& s = *mySection;
+    if (s.stringCount != 1) section_error("image: 1 string needed");
+    if (s.splineCount != 1) section_error("image: 1 spline needed");
+    auto vars = std::make_unique<ImageVars>();
+    vars->texture = load_picture(s.string[0], 1);
+    const Texture& t = *tex_array[vars->texture];
+    rect3d_init(&vars->quad, vars->texture, t.origWidth, t.origHeight);
+    s.vars = std::move(vars);
+}
+
+void init_image() {}
+
+void render_image()
+{
+    auto& v = mySection->varsAs<ImageVars>();
+    glDisable(GL_DEPTH_TEST);
+    section_applyBlendAlpha();
+    glColor4f(0, 0, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    spline_transform();
+    rect3d_render(&v.quad);
+    glPopMatrix();
+    section_undoBlendAlpha();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void end_image() {}
+
+// ---------------------------------------------------------------- imagePart
+
+void preload_imagePart() {}
+
+void load_imagePart()
+{
+    Section& s = *mySection;
+    if (s.paramCount != 2) section_error("2 params needed");
+    if (s.stringCount != 1) section_error("1 string needed");
+    if (s.splineCount != 1) section_error("1 spline needed");
+    auto vars = std::make_unique<ImagePartVars>();
+    vars->texture = load_picture(s.string[0], 2);
+    vars->from = s.param[0];
+    vars->to = s.param[1];
+    const Texture& t = *tex_array[vars->texture];
+    rect3d_init(&vars->left, vars->texture, t.origWidth, t.origHeight);
+    rect3d_init(&vars->right, vars->texture, t.origWidth, t.origHeight);
+    s.vars = std::move(vars);
+}
+
+void init_imagePart() {}
+
+void render_imagePart()
+{
+    auto& v = mySection->varsAs<ImagePartVars>();
+    const float visible = v.from + (v.to - v.from) * (mySection->elapsed / mySection->duration);
+    glDisable(GL_DEPTH_TEST);
+    section_applyBlendAlpha();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    spline_transform();
+
+    // the left quad shows the visible part; the right one stretches the column at the split
+    const float split = (visible - 0.5f) * tex_array[v.texture]->origWidth;
+    v.left.corner[1][0] = v.left.corner[2][0] = split;
+    v.right.corner[0][0] = v.right.corner[3][0] = split;
+    tex_bind(v.left.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, v.wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, v.wrapT);
+
+    const float leftTex[4][2] = {{0, 0}, {visible, 0}, {visible, 1}, {0, 1}};
+    const float rightTex[4][2] = {{visible, 0}, {visible, 0}, {visible, 1}, {visible, 1}};
+    for (auto [quad, tex] : {std::pair{&v.left, leftTex}, std::pair{&v.right, rightTex}}) {
+        glBegin(GL_QUADS);
+        for (int i = 0; i < 4; i++) {
+            glTexCoord2fv(tex[i]);
+            glVertex3fv(quad->corner[i]);
+        }
+        glEnd();
+    }
+
+    glPopMatrix();
+    AxisDrawing();
+    section_undoBlendAlpha();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void end_imagePart() {}
+
+// ---------------------------------------------------------------- background
+
+void preload_background() {}
+
+void load_background()
+{
+    Section& s = *mySection;
+    if (s.stringCount != 1) section_error("1 string needed");
+    auto vars = std::make_unique<BackgroundVars>();
+    vars->texture = load_picture(s.string[0], 2);
+    s.vars = std::move(vars);
+}
+
+void init_background() {}
+
+void render_background()
+{
+    auto& v = mySection->varsAs<BackgroundVars>();
+    glDisable(GL_DEPTH_TEST);
+    section_applyBlendAlpha();
+    camera_set2d();
+    tex_bind(v.texture);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; i++) {
+        glTexCoord2fv(v.texcoord[i]);
+        glVertex2fv(v.corner[i]);
+    }
+    glEnd();
+    camera_restore();
+    section_undoBlendAlpha();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void end_background() {}

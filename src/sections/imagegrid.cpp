@@ -1,0 +1,224 @@
+// Image grid sections: image2D (a picture in a fixed 2D view, placed by a spline or live from
+// the keyboard) and imageMatrix (copies of a picture or render buffer, each transformed from
+// the previous one, with a live edit mode in debug).
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/report.h"
+#include "kernel/section.h"
+#include "render/camera.h"
+#include "render/quad.h"
+#include "resources/texture.h"
+#include "sections/section_types.h"
+
+namespace {
+
+struct Image2DVars : SectionVars {
+    float corner[4][2] = {};
+    float texcoord[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    int texture = -1;
+    float scaleX = 1, scaleY = 1, angle = 0, x = 0, y = 0;   // live placement
+};
+
+struct ImageMatrixVars : SectionVars {
+    ImageQuad quad;
+    int texture = -1;
+    uint8_t edit = 0;              // edit mode allowed (param 4 = 1)
+    float offset[9] = {};          // ScaleX .. TranslateZ added to spline 1 while editing
+};
+
+bool held(int key) { return demoSystem.keys[key] != 0; }
+
+// The live placement keys of image2D, in table order.
+void image2D_keys(Image2DVars& v)
+{
+    const GlDriver& d = glDriver;
+    if (held(SDLK_h)) v.y += 5 / (d.viewportHeight * v.scaleY);
+    if (held(SDLK_n)) v.y -= 5 / (d.viewportHeight * v.scaleY);
+    if (held(SDLK_b)) v.x -= 5 / (d.viewportWidth * v.scaleX);
+    if (held(SDLK_m)) v.x += 5 / (d.viewportWidth * v.scaleX);
+    if (held(SDLK_i)) v.angle += 1;
+    if (held(SDLK_k)) v.angle -= 1;
+    if (held(SDLK_u)) v.scaleX += 0.01f, v.scaleY += 0.01f;
+    if (held(SDLK_j)) v.scaleX -= 0.01f, v.scaleY -= 0.01f;
+    if (held(SDLK_r)) v.scaleX = v.scaleY = 1, v.angle = v.x = v.y = 0;
+    if (held(SDLK_c)) {
+        std::printf("%f %f %f %f %f\n", v.scaleX, v.scaleY, v.angle, v.x, v.y);
+        demoSystem.keys[SDLK_c] = 0;   // one line per press
+    }
+}
+
+// One transform step of imageMatrix with spline k (0: the first copy, 1: each next copy).
+void prepare_object(ImageMatrixVars& v, int k)
+{
+    const Section& s = *mySection;
+    if (s.param[1] == 1) {
+        // show exactly the part of the render target that holds the frame
+        const Texture& t = *tex_array[v.texture];
+        float u = static_cast<float>(glDriver.viewportWidth) / t.width;
+        float w = static_cast<float>(glDriver.viewportHeight) / t.height;
+        const float tc[4][2] = {{0, 0}, {u, 0}, {u, w}, {0, w}};
+        for (int i = 0; i < 4; i++) v.quad.texcoord[i][0] = tc[i][0], v.quad.texcoord[i][1] = tc[i][1];
+    }
+
+    const bool editing = demoSystem.debug && v.edit;
+    if (editing) {
+        for (int digit = 1; digit <= 9; digit++) {
+            if (!held(SDLK_0 + digit)) continue;
+            float step = digit <= 3 ? 0.1f : 0.5f;
+            if (held(SDLK_q)) v.offset[digit - 1] += step;
+            if (held(SDLK_a)) v.offset[digit - 1] -= step;
+        }
+        if (held(SDLK_r))
+            for (float& o : v.offset) o = 0;
+        // with left Alt held the change repeats at every step
+        if (!held(SDLK_LALT)) demoSystem.keys[SDLK_q] = demoSystem.keys[SDLK_a] = 0;
+    }
+
+    SplineSample c;
+    dkernel_getSpline(k, s.elapsed, c.data());
+    if (k == 1)
+        for (int i = 0; i < 9; i++) c[i] += v.offset[i];
+
+    glTranslatef(c[6], c[7], c[8]);
+    glRotatef(c[3], 1, 0, 0);
+    glRotatef(c[4], 0, 1, 0);
+    glRotatef(c[5], 0, 0, 1);
+    glScalef(c[0], c[1], c[2]);
+
+    if (k == 1 && editing && held(SDLK_d)) {
+        std::printf(";ScaleX ScaleY ScaleZ RotateX RotateY RotateZ TranslateX TranslateY TranslateZ\n");
+        std::printf("%f %f %f %f %f %f %f %f %F\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+        demoSystem.keys[SDLK_d] = 0;
+    }
+}
+
+}   // namespace
+
+// ---------------------------------------------------------------- image2D
+
+void preload_image2D() {}
+
+void load_image2D()
+{
+    Section& s = *mySection;
+    if (s.stringCount != 1) section_error("1 string needed");
+    if (s.splineCount > 1) section_error("Found %i splines, but only needed 1", s.splineCount);
+    auto vars = std::make_unique<Image2DVars>();
+    vars->texture = tex_load(s.string[0]);
+    tex_properties(vars->texture, 1);
+    tex_upload(vars->texture);
+    const Texture& t = *tex_array[vars->texture];
+    // one unit tall, keeping the picture's proportions
+    const float a = static_cast<float>(t.origWidth) / (2.0f * t.origHeight);
+    const float corner[4][2] = {{-a, -0.5f}, {a, -0.5f}, {a, 0.5f}, {-a, 0.5f}};
+    for (int i = 0; i < 4; i++) vars->corner[i][0] = corner[i][0], vars->corner[i][1] = corner[i][1];
+    s.vars = std::move(vars);
+}
+
+void init_image2D() {}
+
+void render_image2D()
+{
+    Section& s = *mySection;
+    auto& v = s.varsAs<Image2DVars>();
+    glDisable(GL_DEPTH_TEST);
+    section_applyBlendAlpha();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-glDriver.aspect, glDriver.aspect, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    if (s.splineCount == 1) {
+        SplineSample c;
+        dkernel_getSpline(0, s.elapsed, c.data());
+        glTranslatef(c[3], c[4], 0);
+        glRotatef(c[2], 0, 0, 1);
+        glScalef(c[0], c[1], 0);
+    } else {
+        image2D_keys(v);
+        glTranslatef(v.x, v.y, 0);
+        glRotatef(v.angle, 0, 0, 1);
+        glScalef(v.scaleX, v.scaleY, 0);
+    }
+
+    tex_bind(v.texture);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; i++) {
+        glTexCoord2fv(v.texcoord[i]);
+        glVertex2fv(v.corner[i]);
+    }
+    glEnd();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    section_undoBlendAlpha();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void end_image2D() {}
+
+// ---------------------------------------------------------------- imageMatrix
+
+void preload_imageMatrix() {}
+
+void load_imageMatrix()
+{
+    Section& s = *mySection;
+    if (s.paramCount != 5) section_error("imageMatrix: 5 params needed");
+    if (s.stringCount != 1) section_error("imageMatrix: 1 string needed");
+    if (s.splineCount != 2) section_error("imageMatrix: 2 splines needed");
+    auto vars = std::make_unique<ImageMatrixVars>();
+    if (s.param[1] == 0) {
+        vars->texture = tex_load(s.string[0]);
+        tex_properties(vars->texture, 3);
+        tex_upload(vars->texture);
+        const Texture& t = *tex_array[vars->texture];
+        rect3d_init(&vars->quad, vars->texture, t.origWidth, t.origHeight);
+    } else if (s.param[1] == 1) {
+        // a buffer number outside 0 to 9 names no render buffer
+        if (!(s.param[2] >= 0 && s.param[2] < kFrameBuffers))
+            section_error("imageMatrix: Invalid texture buffer number: %i", static_cast<int>(s.param[2]));
+        vars->texture = demoSystem.bufferTexture[static_cast<int>(s.param[2])];
+        const Texture& t = *tex_array[vars->texture];
+        rect3d_init(&vars->quad, vars->texture, t.width, t.height);
+    } else {
+        section_error("imageMatrix: Invalid value for texture or buffer usage selection");
+    }
+    vars->edit = s.param[4] == 1;
+    s.vars = std::move(vars);
+}
+
+void init_imageMatrix() {}
+
+void render_imageMatrix()
+{
+    Section& s = *mySection;
+    auto& v = s.varsAs<ImageMatrixVars>();
+    const bool depthOff = s.param[3] == 1;
+    if (depthOff) glDisable(GL_DEPTH_TEST);
+    section_applyBlend();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    prepare_object(v, 0);
+    for (int i = 0; i < s.param[0]; i++) {
+        AxisDrawing();
+        rect3d_render(&v.quad);
+        prepare_object(v, 1);
+    }
+    glPopMatrix();
+    section_undoBlend();
+    if (depthOff) glEnable(GL_DEPTH_TEST);
+}
+
+void end_imageMatrix() {}
