@@ -2,6 +2,7 @@
 // the order of the player's character map, white with the anti-aliased coverage as alpha
 // and transparent (all zero) elsewhere. Cell i is column i % 16 and row i / 16 counted from
 // the top of the picture, which is the first row the player's picture decoder delivers.
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 

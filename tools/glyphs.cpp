@@ -60,14 +60,14 @@ GlyphBitmap glyph_render(const GlyphFace& face, uint32_t codePoint)
     return g;
 }
 
-int glyph_text_width(const GlyphFace& face, const std::string& text)
+int glyph_text_width(const GlyphFace& face, const std::string& text, int tracking)
 {
     int width = 0;
-    for (unsigned char c : text) width += glyph_render(face, c).advance;
-    return width;
+    for (unsigned char c : text) width += glyph_render(face, c).advance + tracking;
+    return text.empty() ? 0 : width - tracking;
 }
 
-void glyph_draw_text(const GlyphFace& face, const std::string& text, int x, int baseline, Mask& mask)
+void glyph_draw_text(const GlyphFace& face, const std::string& text, int x, int baseline, Mask& mask, int tracking)
 {
     int pen = x;
     for (unsigned char c : text) {
@@ -80,6 +80,6 @@ void glyph_draw_text(const GlyphFace& face, const std::string& text, int x, int 
                 m = std::min(1.0f, m + g.at(col, row) / 255.0f);
             }
         }
-        pen += g.advance;
+        pen += g.advance + tracking;
     }
 }

@@ -43,6 +43,8 @@ struct GlyphBitmap {
 GlyphFace glyph_open(const std::string& path);                          // throws when the font cannot be read
 void glyph_set_size(GlyphFace& face, int pixelWidth, int pixelHeight);  // glyph width may differ from height
 GlyphBitmap glyph_render(const GlyphFace& face, uint32_t codePoint);    // anti-aliased coverage
-int glyph_text_width(const GlyphFace& face, const std::string& text);  // advance of a line of ASCII text
+// Advance of a line of ASCII text, with tracking extra pixels between letters.
+int glyph_text_width(const GlyphFace& face, const std::string& text, int tracking = 0);
 // Adds the coverage of a line of ASCII text to a mask, the pen starting at (x, baseline).
-void glyph_draw_text(const GlyphFace& face, const std::string& text, int x, int baseline, Mask& mask);
+void glyph_draw_text(const GlyphFace& face, const std::string& text, int x, int baseline, Mask& mask,
+                     int tracking = 0);

@@ -91,6 +91,18 @@ void tex_releasePixels(Texture& t)
 // 1 counts as no power of two here: a picture one pixel wide or high goes through GLU
 bool tex_isPowerOfTwo(int n) { return n > 1 && (n & (n - 1)) == 0; }
 
+// Bytes one pixel of a layout takes; 0 for layouts this table does not know.
+int tex_formatBytes(GLenum format)
+{
+    switch (format) {
+    case GL_RGB: case GL_BGR: return 3;
+    case GL_RGBA: case GL_BGRA: return 4;
+    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_LUMINANCE: case GL_ALPHA: case GL_RED: case GL_GREEN: case GL_BLUE: case GL_INTENSITY: return 1;
+    default: return 0;
+    }
+}
+
 std::string tex_displayName(int index, const Texture& t)
 {
     return t.name.empty() ? dkernel_format("<new texture %d>", index) : t.name;
@@ -264,6 +276,10 @@ int tex_new(int width, int height, GLenum format, int components)
     if (width <= 0 || height <= 0 || components <= 0 ||
         static_cast<int64_t>(width) * height * components > INT_MAX)
         dkernel_error("tex_new: invalid texture size %d x %d x %d", width, height, components);
+    // OpenGL reads as many bytes per pixel as the layout says, whatever the buffer holds
+    if (tex_formatBytes(format) > components)
+        dkernel_error("tex_new: format 0x%x needs %d bytes per pixel, not %d", format, tex_formatBytes(format),
+                      components);
     const int index = tex_newSlot();
     Texture& t = *tex_array[index];
     t.pixelBuffer.resize(static_cast<size_t>(width) * height * components);

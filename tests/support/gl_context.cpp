@@ -10,11 +10,21 @@
 
 #include "gfx/gldriver.h"
 
+constexpr int kConnectAttempts = 20;
+constexpr Uint32 kConnectPauseMs = 100;
+
 void gl_context_open()
 {
     // glGetString answers null when no context is current, so it tells a live window apart
     if (!SDL_GetVideoSurface() || !glGetString(GL_VERSION)) {
-        if (SDL_Init(SDL_INIT_VIDEO) < 0) throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+        if (!std::getenv("DISPLAY")) throw std::runtime_error("no DISPLAY: run the GL tests under an X server (xvfb-run)");
+        setenv("SDL_VIDEODRIVER", "x11", 0);   // never a text-mode fallback without OpenGL
+        // a virtual X server that has just started or reset refuses connections for a moment
+        int attempts = 0;
+        while (SDL_Init(SDL_INIT_VIDEO) < 0) {
+            if (++attempts == kConnectAttempts) throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
+            SDL_Delay(kConnectPauseMs);
+        }
         static const bool quitAtExit = std::atexit(SDL_Quit) == 0;
         (void)quitAtExit;
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

@@ -36,7 +36,9 @@ struct TempDir {
 };
 
 // Three tones whose frequencies step up every second, so that both the second and the
-// exact sample can be told from a short piece of output. Interleaved stereo, -1..1.
+// exact sample can be told from a short piece of output. Every second starts at a peak
+// (cosines of whole frequencies), so music started there is not silent from its first
+// sample. Interleaved stereo, -1..1.
 inline float signal_frequency(int tone, int second)
 {
     static constexpr float base[3] = {300.0f, 2500.0f, 6100.0f};
@@ -52,7 +54,7 @@ inline std::vector<float> make_signal(int rate, double seconds)
         double t = double(i) / rate;
         int second = int(i / size_t(rate));
         double v = 0;
-        for (int k = 0; k < 3; k++) v += 0.22 * std::sin(2 * std::numbers::pi * signal_frequency(k, second) * t);
+        for (int k = 0; k < 3; k++) v += 0.22 * std::cos(2 * std::numbers::pi * signal_frequency(k, second) * t);
         out[2 * i] = float(v);
         out[2 * i + 1] = float(0.8 * v);
     }

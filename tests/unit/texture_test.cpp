@@ -226,12 +226,13 @@ TEST_F(TextureTest, RefusesTheTwoHundredFiftySeventhSlot)
     EXPECT_EQ(error_of([] { tex_new(1, 1, GL_RGB, 3); }), "Too many textures (limited to 256)");
 }
 
-TEST_F(TextureTest, NewTextureRefusesSizesThatCannotExist)
+TEST_F(TextureTest, NewTextureRefusesSizesThatCannotHoldItsPixels)
 {
     EXPECT_EQ(error_of([] { tex_new(0, 4, GL_RGB, 3); }), "tex_new: invalid texture size 0 x 4 x 3");
     EXPECT_EQ(error_of([] { tex_new(4, -1, GL_RGB, 3); }), "tex_new: invalid texture size 4 x -1 x 3");
     EXPECT_EQ(error_of([] { tex_new(65536, 65536, GL_RGB, 3); }),
               "tex_new: invalid texture size 65536 x 65536 x 3");
+    EXPECT_EQ(error_of([] { tex_new(4, 4, GL_RGBA, 3); }), "tex_new: format 0x1908 needs 4 bytes per pixel, not 3");
     EXPECT_EQ(tex_count, 0);
 }
 
