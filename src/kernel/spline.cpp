@@ -1,6 +1,8 @@
 // Spline files and their evaluation (Kochanek-Bartels through every key).
 #include "kernel/spline.h"
 
+#include <algorithm>
+
 #include "kernel/parser.h"
 #include "kernel/report.h"
 #include "kernel/zfile.h"
@@ -17,7 +19,7 @@ std::unique_ptr<Spline> motion_load(const std::string& path)
         if (first == ';' || first == '\n' || first == '\r') continue;
         SplineKey& key = spline->keys.emplace_back();
         // without its line end, so that an error quotes the key line on one line
-        line.erase(line.find_first_of("\r\n") == std::string::npos ? line.size() : line.find_first_of("\r\n"));
+        line.erase(std::min(line.find_first_of("\r\n"), line.size()));
         int count = getFloatVector(line.c_str(), key.value.data(), kSplineChannels);
         if (spline->keys.size() == 1 && count == 0) dkernel_error("Spline: incorrect format in '%s'", path.c_str());
         if (spline->channels && count != spline->channels)

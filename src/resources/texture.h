@@ -17,7 +17,7 @@ constexpr std::array<int, kDetailLevels> tex_maxSizes = {128, 256, 512, 1024, 20
 
 struct Texture {
     std::string name;                 // path it was loaded from; empty for tex_new textures
-    unsigned char* data = nullptr;    // pixels: the decoded surface's or pixelBuffer's; null after upload unless persistent
+    unsigned char* data = nullptr;    // the surface's pixels or pixelBuffer's; null after upload unless persistent
     SDL_Surface* surface = nullptr;   // decoded image, kept until upload or resizing
     GLuint glId = ~0u;                // OpenGL name; all bits set while not uploaded
     int usedMemory = 0;               // bytes, estimated at upload
@@ -60,7 +60,7 @@ void tex_bind(int index);                         // bind and set the environmen
 void tex_reset_bind();                            // forget the cache
 int tex_get_used_memory();                        // bytes over all slots
 void tex_free(int index);                         // free a texture and empty its slot
-void tex_freeAll();                               // release every slot and start the table over (shutdown, before the context goes)
+void tex_freeAll();                               // release every slot, start the table over (before the context goes)
 void tex_scale(const unsigned char* src, int sw, int sh, int srcRowBytes, unsigned char* dst, int dw, int dh,
                int pixelSize);                    // nearest-neighbour resampling; dst rows are dw * pixelSize bytes
 int tex_mipmapMemory(int width, int height, int components, bool mipmapped);   // the usedMemory estimate

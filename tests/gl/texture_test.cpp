@@ -23,7 +23,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-PictureColor position_colour(int x, int y) { return {uint8_t(x * 40 + 3), uint8_t(y * 50 + 7), uint8_t(x * 7 + y * 13), 255}; }
+PictureColor position_colour(int x, int y)
+{
+    return {uint8_t(x * 40 + 3), uint8_t(y * 50 + 7), uint8_t(x * 7 + y * 13), 255};
+}
 
 std::string error_of(const std::function<void()>& action)
 {
@@ -215,7 +218,9 @@ TEST_F(TextureGl, PicturesComeBackExactOnThePowerOfTwoPaths)
         const Level level0 = read_level(*tex_array[id], 0);
         EXPECT_EQ(level0.pixels, rgb_rows(2, 4, position_colour));
     }
-    const PicturePixel translucent = [](int x, int y) { return PictureColor{uint8_t(x), uint8_t(y), 77, uint8_t(9 * x + y)}; };
+    const PicturePixel translucent = [](int x, int y) {
+        return PictureColor{uint8_t(x), uint8_t(y), 77, uint8_t(9 * x + y)};
+    };
     const int id = uploaded(picture("alpha.tga", 4, 2, 4, translucent), 1);
     const Level level0 = read_level(*tex_array[id], 0, GL_RGBA, 4);
     Bytes expected;
@@ -254,14 +259,15 @@ TEST_F(TextureGl, RescaledPicturesKeepTheirEdges)
     // one side rescaled, the other kept: GLU's own rescaling in gluBuild2DMipmaps drops the
     // last row when only the width changes
     const PicturePixel rows = [](int, int y) {
-        return y == 0 ? PictureColor{200, 10, 20, 255} : y == 1 ? PictureColor{30, 40, 250, 255} : PictureColor{90, 90, 90, 255};
+        return y == 0 ? PictureColor{200, 10, 20, 255} : PictureColor{30, 40, 250, 255};
     };
+    const PicturePixel grey = [](int, int) { return PictureColor{60, 70, 80, 255}; };
     struct Shape {
         int width, height;
     };
     for (const Shape& s : {Shape{3, 2}, Shape{5, 2}, Shape{3, 1}, Shape{300, 2}, Shape{4, 3}, Shape{2, 3}}) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        const PicturePixel pixel = s.height == 3 ? PicturePixel([](int, int) { return PictureColor{60, 70, 80, 255}; }) : rows;
+        const PicturePixel& pixel = s.height == 3 ? grey : rows;
         const int id = uploaded(picture("edge" + std::to_string(s.width) + "x" + std::to_string(s.height) + ".tga",
                                         s.width, s.height, 3, pixel),
                                 1);
@@ -291,7 +297,11 @@ TEST_F(TextureGl, TightBuffersComeBackExact)
     const Bytes kept(t.data, t.data + 128 * 2 * 3);
     // the scaled buffer keeps the decoder's blue-first order; OpenGL hands it back red first
     Bytes expected(kept.size());
-    for (size_t i = 0; i < kept.size(); i += 3) expected[i] = kept[i + 2], expected[i + 1] = kept[i + 1], expected[i + 2] = kept[i];
+    for (size_t i = 0; i < kept.size(); i += 3) {
+        expected[i] = kept[i + 2];
+        expected[i + 1] = kept[i + 1];
+        expected[i + 2] = kept[i];
+    }
     EXPECT_EQ(read_level(t, 0).pixels, expected);
 
     // only the height cut: the width stays 2, rows of 6 bytes

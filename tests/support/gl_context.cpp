@@ -17,7 +17,7 @@ void gl_context_open()
 {
     // glGetString answers null when no context is current, so it tells a live window apart
     if (!SDL_GetVideoSurface() || !glGetString(GL_VERSION)) {
-        if (!std::getenv("DISPLAY")) throw std::runtime_error("no DISPLAY: run the GL tests under an X server (xvfb-run)");
+        if (!std::getenv("DISPLAY")) throw std::runtime_error("no DISPLAY: run the GL tests under an X server");
         setenv("SDL_VIDEODRIVER", "x11", 0);   // never a text-mode fallback without OpenGL
         // a virtual X server that has just started or reset refuses connections for a moment
         int attempts = 0;

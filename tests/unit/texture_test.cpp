@@ -7,7 +7,6 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -325,7 +324,7 @@ TEST_F(TextureTest, SamePathInOtherCaseIsTheCachedTexture)
 {
     const std::string path = picture("Wall.tga", 2, 2);
     const int first = tex_load(path);
-    std::string shouted = folder.path() + "/WALL.TGA";
+    const std::string shouted = folder.path() + "/WALL.TGA";
     // no such file exists: a second decode would fail, so the hit cannot have decoded anything
     const int second = tex_load(shouted);
     EXPECT_EQ(first, second);
