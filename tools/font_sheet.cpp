@@ -20,7 +20,7 @@ constexpr int kLargestGlyph = 16;      // pixel height tried first
 constexpr int kSmallestGlyph = 8;
 // Glyphs are drawn a little wider than the font's own proportions: the player advances a
 // whole cell per character, and narrow glyphs would leave wide gaps in the overlays.
-constexpr float kGlyphStretch = 1.25f;
+constexpr float kGlyphStretch = 1.5f;
 
 // Where one glyph goes in its cell: the pen position, with one baseline for the whole sheet.
 struct CellPlacement {

@@ -71,7 +71,7 @@ struct RadialGlowVars : SectionVars {
 struct MotionBlurVars : SectionVars {
     int texture = -1;                     // the previous frame, kept across frames
     float alphaStart = 0, alphaEnd = 0;
-    int firstFrame = 0;                   // the texture holds nothing of this activation yet
+    int firstFrame = 1;                   // the texture holds nothing of this activation yet
 };
 
 struct MotionBlurAccumVars : SectionVars {

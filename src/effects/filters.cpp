@@ -29,11 +29,6 @@ int amplify_quad_limit()
     return 1 << (b - 1);
 }
 
-void set_unit(GLenum unit)
-{
-    glActiveTextureARB(unit);
-}
-
 // One full-screen quad with the frame's coordinates on both units.
 void emit_frame_quad_multi()
 {
@@ -106,12 +101,12 @@ void render_boxblur_ext(int texture, float radius)
     const GLuint name = tex_array[texture]->glId;
     gldrv_enable_multitexture();
 
-    set_unit(GL_TEXTURE0_ARB);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
     // unit 1: half of unit 0's tap plus half of its own, at the constant alpha 0.5
-    set_unit(GL_TEXTURE1_ARB);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, name);
     const GLfloat half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, half);
@@ -152,13 +147,13 @@ void render_highpassfilter_ext(int texture, float red, float green, float blue, 
     glBlendEquation(GL_FUNC_ADD);
 
     gldrv_enable_multitexture();
-    set_unit(GL_TEXTURE0_ARB);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
     glBindTexture(GL_TEXTURE_2D, name);
     gldrv_copyColorBuffer();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
 
     // unit 1 adds its own sample to unit 0's: each quad adds twice the thresholded frame
-    set_unit(GL_TEXTURE1_ARB);
+    glActiveTextureARB(GL_TEXTURE1_ARB);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);

@@ -134,7 +134,7 @@ class SoundSync : public ::testing::TestWithParam<Codec> {};
 TEST_P(SoundSync, DemoStartInsideTheSectionSeeksTheMusic)
 {
     DemoFolder dir;
-    write_demo_base(dir, "record 1\nrecord_fps 50\nsound 1\ndemo_start 30\ndemo_end 32\n");
+    write_demo_base(dir, "record 1\nrecord_fps 50\nsound 1\ndemo_start 30\ndemo_end 33\n");
     dir.write("music.tvk", sound_section(0, 40, "string " + put_music(dir, GetParam()) + "\n"));
     PlayerRun run = dir.run(disk_audio(dir));
     ASSERT_EQ(run.status, 0) << run.stderrText;
@@ -150,7 +150,7 @@ TEST_P(SoundSync, SectionStartingOnAFrameStartsTheMusicFromItsBeginning)
 {
     DemoFolder dir;
     // 8 frames per second: the section becomes active with elapsed exactly 0
-    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 1\ndemo_end 4\n");
+    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 1\ndemo_end 8\n");
     dir.write("music.tvk", sound_section(1, 40, "string " + put_music(dir, GetParam()) + "\n"));
     PlayerRun run = dir.run(disk_audio(dir));
     ASSERT_EQ(run.status, 0) << run.stderrText;

@@ -16,6 +16,7 @@ static const char* fake_extension_string() { return fakeExtensions; }
 TEST(Driver, RequiredExtensions)
 {
     driver_start();
+    const auto real = gldrv_extensionString;
     auto probe = [](const char* list) {
         fakeExtensions = list;
         gldrv_extensionString = fake_extension_string;
@@ -35,6 +36,7 @@ TEST(Driver, RequiredExtensions)
     EXPECT_EQ(probe((all + "GL_SGIS_generate_mipmap_extra").c_str()), "accepted");
     EXPECT_EQ(glDriver.ext.textureFilterAnisotropic, 0);
     EXPECT_EQ(glDriver.ext.textureCompression, 0);
+    gldrv_extensionString = real;
 }
 
 TEST(Driver, DefaultStateAndRenderTargets)

@@ -432,6 +432,17 @@ TEST_F(Effects, HighPassSectionKeepsTheDepthBuffer)
     expect_unit0_only(s);
 }
 
+TEST_F(Effects, HighPassWithAHugePassCountSaturatesInTime)
+{
+    // what is left above the threshold ends at full brightness, what is not stays black
+    draw_frame({whole(0.75f, 0.3f, 0.52f)});
+    run("efxHighPassFilter", {0.5f, 0.5f, 0.5f, 3e9f});
+    const Pixels p = grab();
+    EXPECT_EQ(p.at(50, 50, 0), 255);
+    EXPECT_EQ(p.at(50, 50, 1), 0);
+    EXPECT_EQ(p.at(50, 50, 2), 255);
+}
+
 // ---------------------------------------------------------------- efxBoxBlur
 
 TEST_F(Effects, BoxBlurSectionTakesItsRadiusFromParamOrSpline)

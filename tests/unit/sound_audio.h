@@ -2,7 +2,6 @@
 // vorbis-tools) or MP3 (lame) in a temporary folder, and the means to find where in that
 // signal a piece of decoded output lies.
 #pragma once
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -41,8 +40,10 @@ struct TempDir {
 // sample. Interleaved stereo, -1..1.
 inline float signal_frequency(int tone, int second)
 {
-    static constexpr float base[3] = {300.0f, 2500.0f, 6100.0f};
-    static constexpr float step[3] = {50.0f, 170.0f, 230.0f};
+    // whole numbers of Hz with no common divisor: no second of the signal repeats itself
+    // within a shorter period, so a piece of output has one place in it
+    static constexpr float base[3] = {301.0f, 2503.0f, 6113.0f};
+    static constexpr float step[3] = {53.0f, 173.0f, 229.0f};
     return base[tone] + step[tone] * float(second);
 }
 

@@ -311,7 +311,7 @@ TEST_F(SoundLayer, SpectrumShowsTheTonesPlaying)
     EXPECT_EQ(*std::max_element(quiet, quiet + kSndSpectrumBins), 0.0f);
 
     ASSERT_GE(snd_stream_play(s.get()), 0);
-    pull(8192);   // within second 0: tones at 300, 2500 and 6100 Hz
+    pull(8192);   // within second 0: tones at 301, 2503 and 6113 Hz
     const float* sp = snd_spectrum();
     ASSERT_NE(sp, nullptr);
     // the output mixes left and 0.8 of it on the right: each tone reads about 0.9 x 0.22
