@@ -4,7 +4,8 @@
 // written out as plain OpenGL calls (the same copies and quads, no engine code in between).
 // Every iteration ends with glFinish, so the figures are what the rasteriser spends. At the
 // end the extra cost of each over the scene is printed, and the glow's cost as a ratio to
-// its bare passes (budget: 1.1x).
+// its bare passes (budget: 1.1x), taken from a run that alternates the scene, the glow and
+// the bare passes within every iteration.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -196,6 +197,18 @@ void copy_and_draw()
     textured_quad();
 }
 
+// An efxGlow section as the kernel loads and starts it.
+void start_glow(Section& glow)
+{
+    glow.type = getSectionByName("efxGlow");
+    glow.paramCount = 5;
+    glow.param = {kThreshold, kThreshold, kThreshold, float(kPasses), kRadius};
+    glow.duration = 10;
+    mySection = &glow;
+    load_efxGlow();
+    init_efxGlow();
+}
+
 void BM_scene(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -207,13 +220,7 @@ void BM_scene(benchmark::State& state)
 void BM_glow(benchmark::State& state)
 {
     Section glow;
-    glow.type = getSectionByName("efxGlow");
-    glow.paramCount = 5;
-    glow.param = {kThreshold, kThreshold, kThreshold, float(kPasses), kRadius};
-    glow.duration = 10;
-    mySection = &glow;
-    load_efxGlow();
-    init_efxGlow();
+    start_glow(glow);
     for (auto _ : state) {
         draw_scene();
         tex_reset_bind();
@@ -229,13 +236,7 @@ void BM_glow(benchmark::State& state)
 void BM_glow_against_bare(benchmark::State& state)
 {
     Section glow;
-    glow.type = getSectionByName("efxGlow");
-    glow.paramCount = 5;
-    glow.param = {kThreshold, kThreshold, kThreshold, float(kPasses), kRadius};
-    glow.duration = 10;
-    mySection = &glow;
-    load_efxGlow();
-    init_efxGlow();
+    start_glow(glow);
 
     using Clock = std::chrono::steady_clock;
     auto timed = [](auto&& work) {
@@ -281,6 +282,7 @@ template <void (*Passes)()> void BM_passes(benchmark::State& state)
 // glow's cost as a ratio to its bare passes.
 class EffectReporter : public benchmark::ConsoleReporter {
 public:
+    EffectReporter() : ConsoleReporter(OO_Tabular) {}   // plain text: the output usually goes to a log
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

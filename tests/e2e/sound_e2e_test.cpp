@@ -11,6 +11,7 @@
 #include "music/sound.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
+#include "support/frames.h"
 #include "support/kernel_run.h"
 #include "unit/sound_audio.h"
 
@@ -231,6 +232,43 @@ TEST_P(SoundSync, RestartPlaysFromDemoStart)
     auto found = stretches(out);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(music_frame(out, found.back(), frame_of_ms(2000), 441), frame_of_ms(2000));
+}
+
+TEST(SoundE2E, SpectrumDisplayWithDebugAndTiming)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 1\ndebug 1\ntiming 1\ndemo_end 30\n");
+    dir.write("music.tvk", sound_section(0, 30, "string " + put_music(dir, Codec::Ogg) + "\n"));
+    {
+        DiskAudio audio(dir);
+        kernel_start(dir);
+        run_frames(1);          // the music starts
+        usleep(300000);         // and fills the analysed window
+        run_frames(1);
+        sound_end();
+    }
+    // the 640 x 480 window shows the 640 x 360 band of the 16:9 frame from row 60; bin i is
+    // a line at column i from the bottom of the band up to its magnitude (a tone: about 0.2)
+    TgaImage frame = read_frame(dir, 1);
+    constexpr int kBandBottom = 60, kBandHeight = 360;
+    auto white = [&](int x, int y) {
+        Rgb p = image_pixel(frame, x, y);
+        return p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
+    };
+    auto line_at = [&](int bin, float height) {
+        int y = kBandBottom + int(height * kBandHeight);
+        for (int x = bin - 2; x <= bin + 1; x++)
+            if (white(x, y)) return true;
+        return false;
+    };
+    for (int tone = 0; tone < 3; tone++) {
+        int bin = int(std::lround(signal_frequency(tone, 0) * 1024 / kRate));
+        EXPECT_TRUE(line_at(bin, 0.0f)) << bin;
+        EXPECT_TRUE(line_at(bin, 0.12f)) << bin;   // the tones of second 0
+        EXPECT_FALSE(line_at(bin, 0.3f)) << bin;
+    }
+    EXPECT_FALSE(line_at(100, 0.03f));  // between the tones
+    EXPECT_FALSE(white(600, kBandBottom));   // bins end at 511 / 640 of the width
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, SoundSync, ::testing::Values(Codec::Ogg, Codec::Mp3),
