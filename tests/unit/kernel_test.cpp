@@ -4,12 +4,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "kernel/demo.h"
 #include "kernel/playback.h"
 #include "kernel/report.h"
 #include "render/camera.h"
 #include "render/random.h"
 #include "render/vector.h"
+
+static int split_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(Reporting, MessagesAreCutAt1023Characters)
 {
@@ -199,4 +203,27 @@ TEST(FreeCamera, LensKeysAndMouse)
     interactive_mov(cam, 0.02f);
     EXPECT_EQ(cam->fov, 90);
     EXPECT_EQ(cam->roll, 0);
+}
+
+TEST(FreeCamera, PrintsTheSplineLineOncePerPress)
+{
+    demoSystem = DemoSystem{};
+    demoSystem.debug = 1;
+    Camera* cam = camera_init(1);
+    camera_locate(cam, 1, 2, 3);
+    camera_target(cam, 4, 5, 6);
+    camera_fov_aspect(cam, 60, 1.5f);
+    demoSystem.keys[SDLK_c] = 1;
+    testing::internal::CaptureStdout();
+    interactive_mov(cam, 0.02f);
+    interactive_mov(cam, 0.02f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "1.000000 2.000000 3.000000 0.000000 0.000000 0.000000 4.000000 5.000000 6.000000 60.000000 "
+              "0.100000 100.000000 0.000000\n");
+    // a held left button prints every frame
+    demoSystem.mouseButtons = SDL_BUTTON(SDL_BUTTON_LEFT);
+    testing::internal::CaptureStdout();
+    interactive_mov(cam, 0.02f);
+    interactive_mov(cam, 0.02f);
+    EXPECT_EQ(split_count(testing::internal::GetCapturedStdout()), 2);
 }
