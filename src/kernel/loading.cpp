@@ -25,14 +25,6 @@ struct LoadingVars : SectionVars {
     float frameLineWidth = 0;      // fraction of the window width
 };
 
-int loading_texture(const std::string& path)
-{
-    int t = tex_load(path);
-    tex_properties(t, 2);
-    tex_upload(t);
-    return t;
-}
-
 void draw_quad(const LoadingVars& v)
 {
     glBegin(GL_QUADS);
@@ -54,8 +46,8 @@ void load_loading()
     if (s.stringCount != 2) section_error("2 strings needed");
     s.vars = std::make_unique<LoadingVars>();
     auto& v = s.varsAs<LoadingVars>();
-    v.backgroundTexture = loading_texture(s.string[0]);
-    v.overlayTexture = loading_texture(s.string[1]);
+    v.backgroundTexture = tex_loadUploaded(s.string[0], 2);
+    v.overlayTexture = tex_loadUploaded(s.string[1], 2);
     const float* p = s.param.data();
     for (int i = 0; i < 4; i++) v.barColor[i] = p[i];
     v.barX0 = p[4], v.barY0 = p[5], v.barX1 = p[6], v.barY1 = p[7];

@@ -30,9 +30,7 @@ void text_load_font(Font* font, const char* charMap, int columns, int rows, cons
     font->charMap = charMap;
     font->columns = columns;
     font->rows = rows;
-    font->texture = tex_load(path);
-    tex_properties(font->texture, 3);
-    tex_upload(font->texture);
+    font->texture = tex_loadUploaded(path, 3);
     font->x = font->y = 0;
     font->spacing = 1;
     font->size = static_cast<float>(tex_array[font->texture]->width) / columns;

@@ -2,8 +2,9 @@
 // callback (or the silent output) runs, and the spectrum of the last output samples.
 //
 // Ownership: the system record below holds the channel table; a stream sits in at most
-// one channel slot. The audio thread only touches a stream while it sits in a slot, and the
-// main thread changes slots and stream positions only under the audio lock.
+// one channel slot. The audio thread only touches a stream while it sits in a slot; the
+// main thread changes slots, and asks for new positions, only under the audio lock. All
+// decoding, seeking included, happens in the mixer.
 #include "music/soundlayer.h"
 
 #include <SDL.h>
@@ -323,6 +324,7 @@ struct SndStream {
     bool decoderEnded = false;
     int channel = -1;                      // slot while playing
     bool rewindPending = false;            // stopped: the next play starts from the beginning
+    int64_t seekTo = -1;                   // frame the mixer seeks to before it decodes again
 
     ~SndStream()
     {
@@ -338,7 +340,6 @@ bool stream_seek_frame(SndStream& s, int64_t frame)
     bool ok = s.decoder->seek(std::clamp<int64_t>(frame, 0, s.decoder->length));
     s.inputPos = s.inputCount = 0;
     s.decoderEnded = false;
-    s.rewindPending = false;
     if (s.resampler) soxr_clear(s.resampler);
     return ok;
 }
@@ -346,6 +347,12 @@ bool stream_seek_frame(SndStream& s, int64_t frame)
 // The next frames of the stream at the mixing rate; fewer than asked once the music ends.
 int stream_render(SndStream& s, float* out, int frames)
 {
+    // seeking decodes up to the exact sample: it is done here, on the mixer's side
+    if (s.seekTo >= 0) {
+        int64_t frame = s.seekTo;
+        s.seekTo = -1;
+        if (!stream_seek_frame(s, frame)) return 0;   // a decoder that cannot seek ends the music
+    }
     int produced = 0;
     if (!s.resampler) {
         while (produced < frames) {
@@ -482,7 +489,7 @@ bool snd_init(SndOutput output)
         want.channels = 2;
         want.samples = kDeviceBufferFrames;
         want.callback = audio_callback;
-        // no obtained spec: SDL converts to whatever the device takes
+        // no obtained format asked for: SDL converts to whatever the device takes
         if (SDL_OpenAudio(&want, nullptr) < 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return fail(kSndErrInit);
@@ -549,9 +556,10 @@ bool snd_stream_seek(SndStream* s, unsigned milliseconds)
 {
     if (!s) return fail(kSndErrInvalidParam);
     // the frame that starts the millisecond, at the music's own rate
-    int64_t frame = int64_t(milliseconds) * s->decoder->rate / 1000;
+    int64_t frame = std::min(int64_t(milliseconds) * s->decoder->rate / 1000, s->decoder->length);
     AudioLock lock;
-    if (!stream_seek_frame(*s, frame)) return fail(kSndErrFileBad);
+    s->seekTo = frame;
+    s->rewindPending = false;
     return true;
 }
 
@@ -564,7 +572,10 @@ int snd_stream_play(SndStream* s)
         snd.channel[s->channel].paused = false;
         return s->channel;
     }
-    if (s->rewindPending && !stream_seek_frame(*s, 0)) return fail_channel(kSndErrPlay);
+    if (s->rewindPending) {
+        s->seekTo = 0;
+        s->rewindPending = false;
+    }
     for (int i = 0; i < kSndChannels; i++) {
         if (!snd.channel[i].stream) {
             snd.channel[i] = {s, false};

@@ -24,7 +24,6 @@ constexpr int kSndOk = 0;
 constexpr int kSndErrBusy = 1;            // started twice
 constexpr int kSndErrUninitialized = 2;   // used before snd_init
 constexpr int kSndErrInit = 3;            // the output device cannot be opened
-constexpr int kSndErrPlay = 5;            // playing failed
 constexpr int kSndErrFileFormat = 10;     // not music we can decode
 constexpr int kSndErrFileBad = 11;        // recognised, but its headers or data are broken
 constexpr int kSndErrMemory = 12;         // out of memory, or a file too large to keep
@@ -53,7 +52,7 @@ int snd_error();                        // code of the last failure
 // Streams keep a pointer to their file image: the caller keeps the bytes alive (and
 // unchanged) until the stream is closed. Streams outlive snd_close/snd_init.
 SndStreamPtr snd_stream_open(const unsigned char* data, size_t size);   // null and snd_error() when not playable
-bool snd_stream_seek(SndStream* s, unsigned milliseconds);            // exact sample; past the end: at the end
+bool snd_stream_seek(SndStream* s, unsigned milliseconds);            // exact sample (done by the mixer); past the end: at the end
 int snd_stream_play(SndStream* s);                                    // start at the current position; channel or -1
 void snd_stream_stop(SndStream* s);                                   // leave its channel; the next play starts from 0 unless seeked
 bool snd_stream_playing(const SndStream* s);                          // on a channel (paused or not)

@@ -308,6 +308,14 @@ void tex_persistent(int index, int value)
     tex_checked(index, "tex_persistent").persistent = value;
 }
 
+int tex_loadUploaded(const std::string& path, int flags)
+{
+    int index = tex_load(path);
+    tex_properties(index, flags);
+    tex_upload(index);
+    return index;
+}
+
 void tex_upload(int index)
 {
     Texture& t = tex_checked(index, "tex_upload");

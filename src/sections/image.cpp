@@ -29,14 +29,6 @@ struct BackgroundVars : SectionVars {
     int texture = -1;
 };
 
-int load_picture(const std::string& path, int properties)
-{
-    int t = tex_load(path);
-    tex_properties(t, properties);
-    tex_upload(t);
-    return t;
-}
-
 // Scale, rotation about x, y and z, then translation from spline 0 (channels 0 to 8).
 void spline_transform()
 {
@@ -61,7 +53,7 @@ void load_image()
     if (s.stringCount != 1) section_error("image: 1 string needed");
     if (s.splineCount != 1) section_error("image: 1 spline needed");
     auto vars = std::make_unique<ImageVars>();
-    vars->texture = load_picture(s.string[0], 1);
+    vars->texture = tex_loadUploaded(s.string[0], 1);
     const Texture& t = *tex_array[vars->texture];
     rect3d_init(&vars->quad, vars->texture, t.origWidth, t.origHeight);
     s.vars = std::move(vars);
@@ -97,7 +89,7 @@ void load_imagePart()
     if (s.stringCount != 1) section_error("1 string needed");
     if (s.splineCount != 1) section_error("1 spline needed");
     auto vars = std::make_unique<ImagePartVars>();
-    vars->texture = load_picture(s.string[0], 2);
+    vars->texture = tex_loadUploaded(s.string[0], 2);
     vars->from = s.param[0];
     vars->to = s.param[1];
     const Texture& t = *tex_array[vars->texture];
@@ -154,7 +146,7 @@ void load_background()
     Section& s = *mySection;
     if (s.stringCount != 1) section_error("1 string needed");
     auto vars = std::make_unique<BackgroundVars>();
-    vars->texture = load_picture(s.string[0], 2);
+    vars->texture = tex_loadUploaded(s.string[0], 2);
     s.vars = std::move(vars);
 }
 

@@ -109,9 +109,7 @@ void load_image2D()
     if (s.stringCount != 1) section_error("1 string needed");
     if (s.splineCount > 1) section_error("Found %i splines, but only needed 1", s.splineCount);
     auto vars = std::make_unique<Image2DVars>();
-    vars->texture = tex_load(s.string[0]);
-    tex_properties(vars->texture, 1);
-    tex_upload(vars->texture);
+    vars->texture = tex_loadUploaded(s.string[0], 1);
     const Texture& t = *tex_array[vars->texture];
     // one unit tall, keeping the picture's proportions
     const float a = static_cast<float>(t.origWidth) / (2.0f * t.origHeight);
@@ -180,9 +178,7 @@ void load_imageMatrix()
     if (s.splineCount != 2) section_error("imageMatrix: 2 splines needed");
     auto vars = std::make_unique<ImageMatrixVars>();
     if (s.param[1] == 0) {
-        vars->texture = tex_load(s.string[0]);
-        tex_properties(vars->texture, 3);
-        tex_upload(vars->texture);
+        vars->texture = tex_loadUploaded(s.string[0], 3);
         const Texture& t = *tex_array[vars->texture];
         rect3d_init(&vars->quad, vars->texture, t.origWidth, t.origHeight);
     } else if (s.param[1] == 1) {
