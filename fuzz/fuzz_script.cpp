@@ -1,4 +1,5 @@
 // libFuzzer target: any script file is parsed to the end or refused with a fatal error.
+// The parser traces every line on standard error: run with -close_fd_mask=2.
 #include <cstdio>
 #include <string>
 
@@ -13,8 +14,7 @@ static std::string path;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::freopen("/dev/null", "w", stderr);   // the parser traces every line
-    path = "/tmp/fuzz-script-" + std::to_string(getpid()) + ".tvk";
+    path = "/dev/shm/fuzz-script-" + std::to_string(getpid()) + ".tvk";
     return 0;
 }
 

@@ -11,7 +11,7 @@ static std::string path;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    path = "/tmp/fuzz-spline-" + std::to_string(getpid()) + ".spl";
+    path = "/dev/shm/fuzz-spline-" + std::to_string(getpid()) + ".spl";
     return 0;
 }
 
