@@ -31,8 +31,6 @@ int param_int(float value)
     return static_cast<int>(value);
 }
 
-float section_t() { return mySection->elapsed / mySection->duration; }
-
 struct BoxBlurVars : SectionVars {
     float radius = 0;   // pixels; rewritten every frame when a spline gives it
 };
@@ -105,7 +103,7 @@ struct ZoomFrame {
 
 ZoomFrame zoom_frame(const ZoomParams& z)
 {
-    const float t = section_t();
+    const float t = section_progress();
     return {z.alphaStart + t * (z.alphaEnd - z.alphaStart), z.strengthStart + t * (z.strengthEnd - z.strengthStart),
             (1 - t) * z.xStart + t * z.xEnd, (1 - t) * z.yStart + t * z.yEnd};
 }
@@ -336,7 +334,7 @@ void render_efxMotionBlur()
     glDisable(GL_DEPTH_TEST);
     section_applyBlend();
     camera_set2d();
-    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_t());
+    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_progress());
     tex_bind(v.texture);
     // the texture holds a frame of an earlier activation, or nothing yet: no feedback
     if (v.firstFrame)
@@ -392,7 +390,7 @@ void render_efxAccum()
     glDisable(GL_DEPTH_TEST);
     section_applyBlend();
     camera_set2d();
-    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_t());
+    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_progress());
     tex_bind(demoSystem.frameTexture);
     gldrv_copyColorBuffer();
     for (int i = 0; i < v.copies; i++) gldrv_texscreenquad();

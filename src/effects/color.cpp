@@ -12,8 +12,6 @@
 
 namespace {
 
-float section_t() { return mySection->elapsed / mySection->duration; }
-
 // A full-screen quad of the current colour under the unit projection, blended as given.
 void draw_blended_screen(GLenum src, GLenum dst)
 {
@@ -69,7 +67,7 @@ void init_efxFader() {}
 void render_efxFader()
 {
     const auto& p = mySection->param;
-    float t = section_t(), c[4];
+    float t = section_progress(), c[4];
     for (int k = 0; k < 4; k++) c[k] = p[k] + t * (p[k + 4] - p[k]);
     glColor4fv(c);
     draw_blended_screen(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -103,7 +101,7 @@ void load_efxBlackWhite()
 void init_efxBlackWhite() {}
 void render_efxBlackWhite()
 {
-    float a = mySection->param[0], b = mySection->param[1], t = section_t();
+    float a = mySection->param[0], b = mySection->param[1], t = section_progress();
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

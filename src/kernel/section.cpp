@@ -46,6 +46,8 @@ void dkernel_getSpline(int index, float time, float* out)
     MotionCalcStep(mySection->spline[index].get(), out, time);
 }
 
+float section_progress() { return mySection->elapsed / mySection->duration; }
+
 float section_alphaRef(const Section& s)
 {
     // the reference moves linearly from alphaFrom at the start to alphaTo at the end

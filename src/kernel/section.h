@@ -66,6 +66,7 @@ int getSectionByName(const char* name);                 // row 0..38 (case-insen
 void dkernel_getSpline(int index, float time, float* out);   // evaluate spline index of mySection
 
 // Common blending and alpha-test settings of drawing sections.
+float section_progress();                               // elapsed / duration of mySection: 0 at its start towards 1
 float section_alphaRef(const Section& s);               // alphaFrom -> alphaTo over the section
 void section_applyBlendAlpha();                         // enable what mySection's blend/alpha lines ask
 void section_undoBlendAlpha();                          // disable alpha test, then blending

@@ -103,7 +103,7 @@ void init_imagePart() {}
 void render_imagePart()
 {
     auto& v = mySection->varsAs<ImagePartVars>();
-    const float visible = v.from + (v.to - v.from) * (mySection->elapsed / mySection->duration);
+    const float visible = v.from + (v.to - v.from) * section_progress();
     glDisable(GL_DEPTH_TEST);
     section_applyBlendAlpha();
     glMatrixMode(GL_MODELVIEW);
