@@ -100,14 +100,11 @@ void glPrintf(Font font, const char* format, ...)
 
 void drawFps() { glPrintf(debugFont, "fps %.0f", demoSystem.fpsValue); }
 
-static float sound_load() { return demoSystem.sound ? sound_cpu() : 0; }
-static int sound_playing() { return demoSystem.sound ? sound_channels() : 0; }
-
 std::string text_timingString()
 {
     const DemoSystem& ds = demoSystem;
     return dkernel_format("fps %.0f\n%d - %.1f/%.1f\nsound %0.1f%% chan %d\ntexmem %.2fM\n%s", ds.fpsValue,
-                          ds.frameCount, ds.runTime, ds.demoEnd, sound_load(), sound_playing(),
+                          ds.frameCount, ds.runTime, ds.demoEnd, sound_cpu(), sound_channels(),
                           tex_get_used_memory() / 1048576.0, dkernel_stateName(ds.state));
 }
 
