@@ -2,11 +2,13 @@
 // build copies demos/sample there first and then runs this program on it):
 //   data/fonts/font.tga      the debug font
 //   data/pictures/*.tga      the loading screen's pictures and those of later parts
+//   data/music/track.ogg     the music, and music.txt naming it for play.sh
 // Usage: make_sample_data OUTPUT_FOLDER
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "music.h"
 #include "sample_data.h"
 
 int main(int argc, char** argv)
@@ -21,9 +23,7 @@ int main(int argc, char** argv)
         sample_write_font(folder);
         files++;
         files += static_cast<int>(sample_write_pictures(folder).size());
-
-        // Music: the synthesised track of the sample demo (with a clear beat for the sound
-        // section) will be written here, into data/music/, by its own generator in tools/.
+        files += static_cast<int>(sample_write_music(folder).size());
 
         std::printf("make_sample_data: %d files written into %s\n", files, folder.c_str());
         return 0;

@@ -1,17 +1,24 @@
 // The bundled sample demo as the build generates it (scripts copied from demos/sample, data
-// made by make_sample_data): it plays to its end in record mode, and its debug font has one
-// glyph in every cell of the character map, upright, and nothing elsewhere.
+// made by make_sample_data): it plays to its end in record mode; its debug font has one
+// glyph in every cell of the character map, upright, and nothing elsewhere; its music lasts
+// as long as the demo and, heard through SDL's disk audio driver, has a beat every half second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
-#include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "kernel/text.h"
+#include "music/soundlayer.h"
 #include "support/demo_folder.h"
 #include "support/frames.h"
 #include "support/tga_reader.h"
@@ -23,6 +30,14 @@ namespace {
 constexpr int kRecordFps = 5;
 constexpr int kFontSize = 256;
 constexpr int kCell = 16;
+
+constexpr int kMusicRate = 44100;          // Hz, the player's output rate
+constexpr int kDeviceBufferMs = 23;        // 1024 frames: the disk driver then keeps real time
+constexpr int kWindowsPerSecond = 100;     // loudness values: one per 10 ms of output
+constexpr int kWindowFrames = kMusicRate / kWindowsPerSecond;
+constexpr float kBeatSeconds = 0.5f;       // 120 beats per minute
+constexpr float kBeatTolerance = 0.03f;    // seconds: three loudness windows
+constexpr int kHeardSeconds = 3;           // the demo played with music, in real time
 
 // The build writes the sample demo next to the player: <build dir>/sample.
 fs::path sample_folder() { return fs::path(TRAVEK_BIN).parent_path() / "sample"; }
@@ -37,26 +52,111 @@ void copy_sample(const DemoFolder& dir)
     }
 }
 
+// The variable a script line sets, lower-cased; empty for comments and blank lines.
+std::string global_key(const std::string& line)
+{
+    if (line.empty() || line[0] == ';' || line[0] == '\r') return {};
+    const size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos) return {};
+    const size_t end = line.find_first_of(" \t\r", start);
+    std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+std::vector<fs::path> scripts_below(const fs::path& folder)
+{
+    std::vector<fs::path> scripts;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".tvk") != std::string::npos) scripts.push_back(entry.path());
+    return scripts;
+}
+
 // Every value the sample's scripts give demo_end (global lines come before a file's first
 // section header).
 std::set<float> demo_end_values(const fs::path& folder)
 {
     std::set<float> values;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.path().filename().string().find(".tvk") == std::string::npos) continue;
-        std::ifstream in(entry.path());
+    for (const fs::path& script : scripts_below(folder)) {
+        std::ifstream in(script);
         std::string line;
         while (std::getline(in, line)) {
-            if (line.empty() || line[0] == ';' || line[0] == '\r') continue;
-            if (line[0] == '[') break;
-            size_t start = line.find_first_not_of(" \t");
-            size_t end = line.find_first_of(" \t", start);
-            if (start == std::string::npos || end == std::string::npos) continue;
-            if (strcasecmp(line.substr(start, end - start).c_str(), "demo_end") == 0)
-                values.insert(std::strtof(line.c_str() + end, nullptr));
+            if (!line.empty() && line[0] == '[') break;
+            if (global_key(line) != "demo_end") continue;
+            const size_t at = line.find_first_of(" \t", line.find_first_not_of(" \t"));
+            if (at != std::string::npos) values.insert(std::strtof(line.c_str() + at, nullptr));
         }
     }
     return values;
+}
+
+// Gives global variables new values in a copy of the sample. Scripts are read in no set
+// order, so a script of our own could lose to the sample's: every line that sets one of the
+// variables goes, and the new values open demo.tvk.
+void set_globals(const DemoFolder& dir, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const fs::path& script : scripts_below(dir.path())) {
+        std::ifstream in(script);
+        std::string line, kept;
+        bool global = true;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[') global = false;
+            const std::string key = global_key(line);
+            const bool replaced = std::any_of(values.begin(), values.end(), [&](const auto& v) { return v.first == key; });
+            if (!(global && replaced)) kept += line + "\n";
+        }
+        in.close();
+        if (script.filename() == "demo.tvk") {
+            std::string head;
+            for (const auto& [name, value] : values) head += name + " " + value + "\n";
+            kept = head + kept;
+        }
+        std::ofstream(script, std::ios::trunc) << kept;
+    }
+}
+
+std::vector<unsigned char> read_file_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Loudness of the disk driver's output (interleaved 16-bit stereo) from its first sound on:
+// the mean square of each 10 ms, on a 0..1 scale.
+std::vector<double> loudness_from_first_sound(const std::vector<unsigned char>& raw)
+{
+    const size_t frames = raw.size() / 4;
+    auto sample = [&](size_t i) { return int16_t(raw[2 * i] | (raw[2 * i + 1] << 8)) / 32768.0; };
+    size_t first = 0;
+    while (first < frames && sample(2 * first) == 0 && sample(2 * first + 1) == 0) first++;
+    std::vector<double> loudness;
+    for (size_t w = first; w + kWindowFrames <= frames; w += kWindowFrames) {
+        double sum = 0;
+        for (size_t i = w; i < w + kWindowFrames; i++) {
+            const double mid = (sample(2 * i) + sample(2 * i + 1)) / 2;
+            sum += mid * mid;
+        }
+        loudness.push_back(sum / kWindowFrames);
+    }
+    return loudness;
+}
+
+// Windows where a drum hit begins: the loudness rises past half its highest value, after
+// having fallen below a tenth of it since the last hit.
+std::vector<int> hits(const std::vector<double>& loudness)
+{
+    const double loudest = *std::max_element(loudness.begin(), loudness.end());
+    std::vector<int> found;
+    bool armed = true;
+    for (size_t w = 0; w < loudness.size(); w++) {
+        if (armed && loudness[w] > loudest / 2) {
+            found.push_back(static_cast<int>(w));
+            armed = false;
+        } else if (loudness[w] < loudest / 10) {
+            armed = true;
+        }
+    }
+    return found;
 }
 
 // Pixels of a font cell with any colour, the cell's row counted from the top of the picture.
@@ -140,4 +240,55 @@ TEST(SampleE2E, DebugFontHasAGlyphInEveryCellOfTheCharacterMap)
     while (last >= 0 && t[last] == 0) last--;
     ASSERT_LT(first, last);
     EXPECT_GT(t[first], 2 * t[last]);
+}
+
+TEST(SampleE2E, MusicLastsAsLongAsTheDemo)
+{
+    const std::vector<unsigned char> track = read_file_bytes(sample_folder() / "data/music/track.ogg");
+    ASSERT_FALSE(track.empty()) << "no data/music/track.ogg in " << sample_folder() << " (build the sample_demo target)";
+    SndStreamPtr stream = snd_stream_open(track.data(), track.size());
+    ASSERT_TRUE(stream) << FMOD_ErrorString(snd_error());
+    EXPECT_EQ(snd_stream_rate(stream.get()), kMusicRate);
+
+    const std::set<float> ends = demo_end_values(sample_folder());
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NEAR(double(snd_stream_length(stream.get())) / kMusicRate, *ends.begin(), 0.05);
+
+    // play.sh puts the music under the recorded frames from the demo's first second
+    std::ifstream list(sample_folder() / "music.txt");
+    std::string trackName, start;
+    list >> trackName >> start;
+    EXPECT_EQ(trackName, "data/music/track.ogg");
+    EXPECT_EQ(start, "0");
+}
+
+TEST(SampleE2E, MusicPlaysWithABeatEveryHalfSecond)
+{
+    DemoFolder dir;
+    copy_sample(dir);
+    // the first seconds on the wall clock, not in record mode: recorded frames step the
+    // clock as fast as they are drawn while the music plays in real time
+    set_globals(dir, {{"demo_end", std::to_string(kHeardSeconds)}, {"sound", "1"}, {"record", "0"}});
+    PlayerRun run = dir.run({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.file("audio.raw"),
+                             "SDL_DISKAUDIODELAY=" + std::to_string(kDeviceBufferMs)},
+                            60);
+    ASSERT_EQ(run.status, 0) << run.stderrText.substr(run.stderrText.size() > 2000 ? run.stderrText.size() - 2000 : 0);
+    EXPECT_EQ(run.stderrText.find("Warning:"), std::string::npos) << run.stderrText;
+
+    // the output starts with the silence written while the demo loaded
+    const std::vector<double> loudness = loudness_from_first_sound(read_file_bytes(dir.file("audio.raw")));
+    // a busy machine may feed the disk driver late: half the time is plenty for the checks
+    ASSERT_GE(loudness.size(), size_t(kHeardSeconds * kWindowsPerSecond / 2)) << "too little music was played";
+
+    double mean = 0;
+    for (double l : loudness) mean += l;
+    mean /= double(loudness.size());
+    EXPECT_GT(std::sqrt(mean), 0.05) << "the music is (nearly) silent";
+
+    // a kick drum on every beat: the loud moments come every half second, and nothing in
+    // between is as loud
+    const std::vector<int> beats = hits(loudness);
+    ASSERT_GE(beats.size(), 3u);
+    for (size_t i = 1; i < beats.size(); i++)
+        EXPECT_NEAR(float(beats[i] - beats[i - 1]) / kWindowsPerSecond, kBeatSeconds, kBeatTolerance) << "between hits " << i - 1 << " and " << i;
 }
