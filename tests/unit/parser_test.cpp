@@ -1,6 +1,7 @@
 // Line reading, key/value splitting, number lists, name tables and the registry.
 #include <gtest/gtest.h>
 
+#include "kernel/demo.h"
 #include "kernel/parser.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
@@ -141,4 +142,19 @@ TEST(Registry, AlphaReferenceMovesOverTheSection)
     EXPECT_FLOAT_EQ(section_alphaRef(s), 0.0f);
     s.alphaFrom = 0.8f, s.alphaTo = 0.2f, s.elapsed = 10;
     EXPECT_FLOAT_EQ(section_alphaRef(s), 0.2f);
+}
+
+TEST(Globals, ValuesRunToTheLineEndAndBadNumbersChangeNothing)
+{
+    DemoFolder dir;
+    dir.write("g.tvk", "demo_name  My fine demo  \nfps 1\nfps word\nRECORD_FPS 30\ndemo_end x\n");
+    demoSystem = DemoSystem{};
+    demoSystem.demoEnd = 20;
+    testing::internal::CaptureStderr();   // the parser's trace
+    loadScriptFile(dir.file("g.tvk"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(demoSystem.demoName, "My fine demo  ");
+    EXPECT_EQ(demoSystem.showFps, 1);
+    EXPECT_FLOAT_EQ(demoSystem.recordFps, 30);
+    EXPECT_FLOAT_EQ(demoSystem.demoEnd, 20);
 }
