@@ -38,7 +38,16 @@ void motion_setDuration(Spline& spline, float duration)
     for (int k = 0; k < spline.keyCount; k++) spline.keys[k].time = k * step;
 }
 
+static void motion_evaluate(const Spline* spline, float* out, float x);
+
 void MotionCalcStep(const Spline* spline, float* out, float x)
+{
+    motion_evaluate(spline, out, x);
+    // channels the file does not have read 0, so a section never sees stale values
+    for (int c = std::max(spline->channels, 0); c < kSplineChannels; c++) out[c] = 0;
+}
+
+static void motion_evaluate(const Spline* spline, float* out, float x)
 {
     const int n = spline->keyCount, channels = spline->channels;
     const SplineKey* keys = spline->keys.data();

@@ -135,3 +135,13 @@ TEST(Spline, Errors)
     }
     EXPECT_THROW(motion_load(dir.file("missing.spl")), DemoError);
 }
+
+TEST(Spline, ChannelsTheFileLacksReadZero)
+{
+    auto s = spline_from("1 2\n3 4\n", 1);
+    SplineSample out;
+    out.fill(7);
+    MotionCalcStep(s.get(), out.data(), 0.5f);
+    EXPECT_NEAR(out[0], 2, 1e-5);
+    for (int c = 2; c < kSplineChannels; c++) EXPECT_EQ(out[c], 0) << c;
+}
