@@ -9,10 +9,21 @@
 #include "kernel/demo.h"
 #include "kernel/playback.h"
 #include "kernel/scheduler.h"
+#include "resources/texture.h"
+
+// A test that runs after another in the same process starts from a closed window and an
+// empty texture table, as the player does.
+static void close_previous_window()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    tex_freeAll();
+    gldrv_close();
+}
 
 void kernel_start(const DemoFolder& dir)
 {
     if (chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir failed");
+    close_previous_window();
     demoSystem = DemoSystem{};
     dkernel_loadScripts();
     dkernel_initDemo();
@@ -20,6 +31,7 @@ void kernel_start(const DemoFolder& dir)
 
 void driver_start(int width, int height, int panoramic)
 {
+    close_previous_window();
     demoSystem = DemoSystem{};
     gldrv_create();
     glDriver.width = width;
