@@ -21,7 +21,7 @@ PlayerRun play(const std::string& globals, const std::string& sections = "", int
 TEST(DriverE2E, CapabilityReportComesBeforeTheDriverReport)
 {
     // with debug the demo pauses at its end instead of quitting: stopped after a moment
-    PlayerRun run = play("gl_info 1\ndebug 1\n", "", 3);
+    PlayerRun run = play("gl_info 1\ndebug 1\ncompress_tga 1\n", "", 3);
     size_t caps = run.stdoutText.find("GL_ARB_texture_compression: no\n");
     size_t info = run.stdoutText.find("OpenGL driver information\n");
     ASSERT_NE(caps, std::string::npos) << run.stdoutText;

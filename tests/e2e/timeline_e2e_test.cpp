@@ -114,14 +114,14 @@ TEST(TimelineE2E, LoopRestartsFromDemoStart)
 TEST(TimelineE2E, DebugPausesOnTheLastFrame)
 {
     DemoFolder dir;
-    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.5\ndebug 1\n");
+    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.5\ndebug 1\ncompress_tga 1\n");
     dir.write("a.tvk", section_block("efxFader", 0, 1, 1, "param 0 0 0 1 1 1 1 1\n"));
     PlayerRun run = dir.run({}, 3);
     EXPECT_EQ(run.status, -1);
     int frames = count_frames(dir);
     ASSERT_GT(frames, 8);
-    // paused at demo_end: the second 0.5 stays on screen
-    EXPECT_TRUE(near(centre(dir, frames - 1), {128, 128, 128}, 2)) << to_string(centre(dir, frames - 1));
+    // paused at demo_end: the second 0.5 stays on screen (the last file may be cut short by the kill)
+    EXPECT_TRUE(near(centre(dir, frames - 2), {128, 128, 128}, 2)) << to_string(centre(dir, frames - 2));
     EXPECT_NE(run.stdoutText.find("main demo loop!\n"), std::string::npos);
 }
 
@@ -149,7 +149,7 @@ TEST(TimelineE2E, LoadingSectionErrors)
 TEST(TimelineE2E, DebugProgressLines)
 {
     DemoFolder dir;
-    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.25\ndebug 1\nloop 1\n");
+    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.25\ndebug 1\nloop 1\ncompress_tga 1\n");
     dir.write("a.tvk", colour("red", 0, 1, 1) + colour("green", 0, 1, 2));
     PlayerRun run = dir.run({}, 2);
     for (const char* line : {"loading: start\n", "loading: 38 sections to be preloaded\n",
