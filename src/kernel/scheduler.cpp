@@ -217,8 +217,7 @@ void reinit_sectionQueues()
         s->elapsed = 0;
         s->readyNext = s->readyPrev = s->runNext = s->runPrev = nullptr;
         // only sections the loading pass loaded may start
-        if (s != loadingSection && (ds.demoEnd > s->start || ds.demoEnd == 0) && s->end > ds.runTime &&
-            s->end > ds.demoStart)
+        if (s != loadingSection && dkernel_inPlayedRange(*s) && s->end > ds.runTime)
             queue_insert<ReadyLinks>(ds.readyQueue, s);
     }
 }

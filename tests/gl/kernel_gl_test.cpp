@@ -41,9 +41,7 @@ TEST(LoadingScreen, FirstMiddleAndLastDraw)
 {
     DemoFolder dir;
     write_demo_base(dir);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    demoSystem = DemoSystem{};
-    dkernel_loadScripts();
+    kernel_parse(dir);
     gldrv_init();
     mySection = demoSystem.sectionList;
     ASSERT_EQ(mySection->type, 0);
@@ -75,9 +73,7 @@ TEST(LoadingScreen, EscapeEndsTheLoadingPass)
 {
     DemoFolder dir;
     write_demo_base(dir);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    demoSystem = DemoSystem{};
-    dkernel_loadScripts();
+    kernel_parse(dir);
     gldrv_init();
     init_control_vars();
     SDL_Event e{};

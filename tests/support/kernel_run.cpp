@@ -20,12 +20,17 @@ static void close_previous_window()
     gldrv_close();
 }
 
-void kernel_start(const DemoFolder& dir)
+void kernel_parse(const DemoFolder& dir)
 {
     if (chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir failed");
     close_previous_window();
     demoSystem = DemoSystem{};
     dkernel_loadScripts();
+}
+
+void kernel_start(const DemoFolder& dir)
+{
+    kernel_parse(dir);
     dkernel_initDemo();
 }
 

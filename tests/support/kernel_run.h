@@ -5,8 +5,11 @@
 
 #include "support/demo_folder.h"
 
-// chdir into the folder, read its scripts and initialise the demo (window, loading pass,
-// font, timer). Fatal errors propagate as DemoError.
+// chdir into the folder and read its scripts, after closing a window an earlier test left.
+void kernel_parse(const DemoFolder& dir);
+
+// kernel_parse, then initialise the demo (window, loading pass, font, timer). Fatal errors
+// propagate as DemoError.
 void kernel_start(const DemoFolder& dir);
 
 // Open only the window and the driver, with the given size and panoramic setting.
