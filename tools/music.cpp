@@ -1,5 +1,6 @@
 // The sample demo's music, made from code: a kick drum on every beat, a hi-hat on the
-// off-beats, a bass line and a soft pad whose chords change with the demo's four parts,
+// off-beats, a bass line, a soft pad whose chords change with the demo's six scenes and a
+// crash cymbal where a scene begins,
 // mixed into one stereo track that fades out with the demo and is encoded as Ogg Vorbis
 // by libvorbisenc. Nothing is left to chance: the noise of the drums comes from a seeded
 // hash and the Ogg stream's serial number is fixed, so every build writes the same file.
@@ -26,20 +27,21 @@ constexpr int kFrames = 48 * kRate;          // the demo's 48 seconds
 constexpr double kBeat = 0.5;                // seconds: 120 beats per minute
 constexpr int kBeatsPerBar = 4;
 constexpr double kBar = kBeat * kBeatsPerBar;
-constexpr double kFadeOut = 3;               // seconds, ending with the track (the picture fades from 46.5)
+constexpr double kFadeOut = 3;               // seconds, ending with the track (the picture fades from 45)
 constexpr float kPeak = 0.89f;               // loudest sample after mixing: -1 dB leaves the encoder room
 constexpr float kVorbisQuality = 0.4f;       // 4 on the 0-10 scale: this track comes out at about 70 kbit/s
 constexpr int kEncodeBlock = 1024;           // frames handed to the encoder at once
 constexpr int kOggSerial = 0x54564b31;       // fixed, not random: the same bytes on every build
 constexpr uint32_t kHatSeed = 7;
 constexpr uint32_t kClickSeed = 11;
+constexpr uint32_t kCrashSeed = 13;
 
 // The player finds beats in the sum of the spectrum's magnitudes, which noise raises far
 // more than tones of the same loudness: the click of the kick carries the beat, while the
 // hat stays short and quiet and the bass softer off the beat, so that off-beats do not
 // count as beats too.
 constexpr float kKickLevel = 0.9f, kClickLevel = 0.3f;
-constexpr float kHatLevel = 0.1f;
+constexpr float kHatLevel = 0.1f, kCrashLevel = 0.12f;
 constexpr float kBassLevel = 0.3f, kOffBeatBassLevel = 0.15f;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
@@ -58,13 +60,16 @@ struct Part {
     float padGain;
 };
 
-// Colours: kick and pad alone. Black and white: hat and bass come in, in minor.
-// Fog: the hat drops out under a fuller pad. Pictures: everything, to the fade.
+// Six phrases of four bars, one for each scene of the demo. Space: kick and pad alone.
+// Title: hat and bass come in. Tunnel: the same band in minor. Landscape: the hat drops out
+// under a fuller pad. Frames and finale: everything, the last fading with the picture.
 constexpr Part kParts[] = {
-    {0, 10, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}}, false, false, 0.16f},
-    {10, 20, {{{38, {57, 62, 65}}, {45, {57, 60, 64}}, {38, {57, 62, 65}}, {40, {56, 59, 64}}}}, true, true, 0.12f},
-    {20, 30, {{{41, {57, 60, 64}}, {43, {55, 59, 62}}, {40, {55, 59, 64}}, {45, {57, 60, 64}}}}, false, true, 0.2f},
-    {30, 48, {{{36, {55, 60, 64}}, {43, {55, 59, 62}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}}}, true, true, 0.14f},
+    {0, 8, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}}, false, false, 0.18f},
+    {8, 16, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}}, true, true, 0.14f},
+    {16, 24, {{{38, {57, 62, 65}}, {45, {57, 60, 64}}, {38, {57, 62, 65}}, {40, {56, 59, 64}}}}, true, true, 0.12f},
+    {24, 32, {{{41, {57, 60, 64}}, {43, {55, 59, 62}}, {40, {55, 59, 64}}, {45, {57, 60, 64}}}}, false, true, 0.2f},
+    {32, 40, {{{36, {55, 60, 64}}, {43, {55, 59, 62}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}}}, true, true, 0.14f},
+    {40, 48, {{{36, {55, 60, 64}}, {43, {55, 59, 62}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}}}, true, true, 0.16f},
 };
 
 double note_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
@@ -89,6 +94,14 @@ float hat(double t, int hit)
     const int n = int(t * kRate);
     const float noise = noise_hash(n, hit, kHatSeed) - noise_hash(n - 1, hit, kHatSeed);
     return float(noise * std::exp(-90 * t));
+}
+
+// A crash cymbal on the first beat of a phrase: the hat's noise with a long tail.
+float crash(double t, int hit)
+{
+    const int n = int(t * kRate);
+    const float noise = noise_hash(n, hit, kCrashSeed) - noise_hash(n - 1, hit, kCrashSeed);
+    return float(noise * std::exp(-2.5 * t));
 }
 
 // A plucked saw: its upper harmonics die away faster than the fundamental.
@@ -150,6 +163,8 @@ Track mix_track()
         const Chord& chord = part.chords[bar % part.chords.size()];
 
         mix_add(track, at, 0.45, kKickLevel, 0, kick);
+        if (b > 0 && at == part.start)
+            mix_add(track, at, 2.0, kCrashLevel, -0.3f, [b](double t) { return crash(t, b); });
         if (part.hat)
             mix_add(track, at + kBeat / 2, 0.1, kHatLevel, 0.3f, [b](double t) { return hat(t, b); });
         if (part.bass) {

@@ -1,6 +1,6 @@
 // The sample demo's pictures, drawn from code: the loading screen's background and overlay,
-// and pictures for the image, particle and sky sections of later parts (a logo with alpha,
-// a checkerboard, a glow sprite, a landscape and a night sky). Every picture is repeatable:
+// and the pictures of the demo (a logo with alpha, a planet, a neon ring, a glow sprite, a
+// landscape and a night sky). Every picture is repeatable:
 // the same code gives the same bytes.
 #include <algorithm>
 #include <cmath>
@@ -196,17 +196,86 @@ Image logo()
     return image;
 }
 
-// An 8 x 8 checkerboard with a fine groove between the squares.
-Image checkerboard()
+// A gas giant for the opening: banded clouds swirled by noise, lit from the upper left
+// with a soft terminator, a thin blue atmosphere on the lit rim; transparent around it.
+Image planet()
 {
-    constexpr int size = 256, square = 32;
-    Image image = image_make(size, size, 3);
-    fill(image, [](int x, int y) {
-        const bool light = ((x / square) + (y / square)) % 2 == 0;
-        Rgba c = light ? rgb(232, 232, 238) : rgb(38, 58, 112);
-        const int ex = std::min(x % square, square - 1 - x % square), ey = std::min(y % square, square - 1 - y % square);
-        return std::min(ex, ey) == 0 ? mix(c, rgb(0, 0, 0), 0.35f) : c;
-    });
+    constexpr int size = 512;
+    constexpr float radius = 236;
+    Image image = image_make(size, size, 4);
+    const float centre = size / 2.0f;
+    // light direction (towards the viewer's upper left, a little in front)
+    const float lx = -0.55f, ly = -0.45f, lz = 0.70f;
+    const float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float dx = (x + 0.5f - centre) / radius, dy = (y + 0.5f - centre) / radius;
+            const float r2 = dx * dx + dy * dy;
+            const float r = std::sqrt(r2);
+            if (r > 1.08f) continue;   // stays transparent black
+            const float light = [&] {
+                if (r >= 1) return 0.0f;
+                const float dz = std::sqrt(1 - r2);
+                return (dx * lx + dy * ly + dz * lz) / ll;
+            }();
+            Rgba c{0, 0, 0, 0};
+            if (r < 1) {
+                const float dz = std::sqrt(1 - r2);
+                // latitude bands, bent by noise that runs along them
+                const float lat = std::asin(std::clamp(dy, -1.0f, 1.0f));
+                const float lon = std::atan2(dx, dz);
+                const float swirl = noise_fbm(lon * 2.2f + 3, lat * 9, 5, 41) - 0.5f;
+                const float band = 0.5f + 0.5f * std::sin(lat * 19 + swirl * 5);
+                const float fine = noise_fbm(lon * 6, lat * 30 + swirl * 3, 4, 42);
+                Rgba cloud = mix(rgb(176, 92, 60), rgb(236, 200, 150), band);
+                cloud = mix(cloud, rgb(120, 60, 90), smoothstep(0.55f, 0.8f, fine) * 0.6f);
+                // a storm in the southern bands
+                const float storm = std::exp(-(std::pow((lon - 0.45f) / 0.22f, 2.0f) + std::pow((lat - 0.38f) / 0.07f, 2.0f)));
+                cloud = mix(cloud, rgb(200, 80, 50), storm * 0.8f);
+                const float lit = smoothstep(-0.15f, 0.35f, light) * (0.25f + 0.75f * clamp01(light));
+                c = {cloud.r * lit, cloud.g * lit, cloud.b * lit, 1};
+                // limb darkening, and the night side faintly blue
+                c = mix(c, rgb(6, 8, 30), (1 - dz) * 0.5f * (1 - clamp01(light)));
+                c.a = clamp01((1 - r) * radius + 0.5f);
+            }
+            // the atmosphere: a blue rim, bright where the light falls
+            const float rim = std::exp(-std::pow((r - 1.0f) / 0.025f, 2.0f)) * smoothstep(-0.3f, 0.5f, -dx * 0.7f - dy * 0.6f);
+            if (rim > 0.003f) {
+                Rgba air = rgb(120, 190, 255);
+                air.a = clamp01(rim);
+                image_blend(image, x, y, c, 1);
+                image_blend(image, x, y, air, 1);
+            } else {
+                image_set(image, x, y, c);
+            }
+        }
+    }
+    return image;
+}
+
+// A neon ring for tunnels: a thin white-hot line with a cyan and magenta glow that fades to
+// transparent inside and outside. Drawn added to the frame, many copies make a tunnel.
+Image neon_ring()
+{
+    constexpr int size = 256;
+    constexpr float radius = 104;
+    Image image = image_make(size, size, 4);
+    const float centre = size / 2.0f;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const float fx = x + 0.5f - centre, fy = y + 0.5f - centre;
+            const float d = std::hypot(fx, fy) - radius;
+            const float angle = std::atan2(fy, fx);
+            const float core = std::exp(-d * d / 4.0f);
+            const float glow = std::exp(-d * d / 180.0f);
+            // the glow turns from cyan to magenta around the ring
+            Rgba c = mix(rgb(40, 230, 255), rgb(255, 60, 200), 0.5f + 0.5f * std::sin(angle * 2));
+            c = mix(c, rgb(255, 255, 255), clamp01(core * 1.2f));
+            // the edge of the picture must stay fully transparent
+            c.a = clamp01(core + glow * 0.3f) * smoothstep(0, 10, std::min({float(x), float(y), size - 1.0f - x, size - 1.0f - y}));
+            image_set(image, x, y, c);
+        }
+    }
     return image;
 }
 
@@ -316,7 +385,8 @@ std::vector<std::string> sample_write_pictures(const std::string& folder)
         {"loading_background.tga", loading_background(title)},
         {"loading_overlay.tga", loading_overlay(title)},
         {"logo.tga", logo()},
-        {"checker.tga", checkerboard()},
+        {"planet.tga", planet()},
+        {"ring.tga", neon_ring()},
         {"glow.tga", glow_sprite()},
         {"landscape.tga", landscape()},
         {"night_sky.tga", night_sky()},

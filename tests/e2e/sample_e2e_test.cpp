@@ -1,7 +1,8 @@
 // The bundled sample demo as the build generates it (scripts copied from demos/sample, data
-// made by make_sample_data): it plays to its end in record mode; its debug font has one
-// glyph in every cell of the character map, upright, and nothing elsewhere; its music lasts
-// as long as the demo and, heard through SDL's disk audio driver, has a beat every half second.
+// made by make_sample_data): it plays to its end in record mode, showing pictures rather
+// than flat colours all along; its debug font has one glyph in every cell of the character
+// map, upright, and nothing elsewhere; its music lasts as long as the demo and, heard
+// through SDL's disk audio driver, has a beat every half second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRecordFps = 5;
+constexpr double kFlatDetail = 6;          // band_detail below this: one flat colour
 constexpr int kFontSize = 256;
 constexpr int kCell = 16;
 
@@ -183,6 +185,24 @@ int lit_pixels(const TgaImage& font, int cell)
 
 int cell_of(char c) { return static_cast<int>(std::string(strDebugFont).find(c)); }
 
+// How much a frame's picture varies: the standard deviation of the brightness (0 to 255) of
+// a grid of points over the 16:9 band of the 640 x 480 window (rows 60 to 419). A flat
+// colour gives 0, a picture tens.
+double band_detail(const TgaImage& frame)
+{
+    std::vector<double> values;
+    for (int y = 64; y < 416; y += 8)
+        for (int x = 0; x < frame.width; x += 8) {
+            const unsigned char* p = frame.pixel(x, y);
+            values.push_back(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+        }
+    double mean = 0, squares = 0;
+    for (double v : values) mean += v;
+    mean /= double(values.size());
+    for (double v : values) squares += (v - mean) * (v - mean);
+    return std::sqrt(squares / double(values.size()));
+}
+
 }   // namespace
 
 TEST(SampleE2E, PlaysToItsEndInRecordMode)
@@ -215,6 +235,18 @@ TEST(SampleE2E, PlaysToItsEndInRecordMode)
     std::set<Rgb> colours;
     for (int n = 0; n < frames; n += kRecordFps) colours.insert(frame_pixel(dir, n, 320, 240));
     EXPECT_GE(colours.size(), 10u);
+
+    // and it shows pictures all along: between the fade in of its first second and the fade
+    // out of its last three, a frame that is one flat colour (a black gap, a plain colour
+    // field, a white flash at its peak) is at most a single frame in a fifth of a second
+    int flatRun = 0, longestFlatRun = 0;
+    for (int n = kRecordFps; n < frames - 3 * kRecordFps; n++) {
+        const double detail = band_detail(read_frame(dir, n));
+        flatRun = detail < kFlatDetail ? flatRun + 1 : 0;
+        longestFlatRun = std::max(longestFlatRun, flatRun);
+        EXPECT_LE(flatRun, 1) << "frame " << n << " (second " << double(n) / kRecordFps << ") is flat: " << detail;
+    }
+    EXPECT_LE(longestFlatRun, 1);
 }
 
 TEST(SampleE2E, DebugFontHasAGlyphInEveryCellOfTheCharacterMap)
