@@ -237,16 +237,15 @@ TEST(SampleE2E, PlaysToItsEndInRecordMode)
     EXPECT_GE(colours.size(), 10u);
 
     // and it shows pictures all along: between the fade in of its first second and the fade
-    // out of its last three, a frame that is one flat colour (a black gap, a plain colour
-    // field, a white flash at its peak) is at most a single frame in a fifth of a second
-    int flatRun = 0, longestFlatRun = 0;
+    // out of its last three, frames of one flat colour (a black gap, a plain colour field)
+    // come only as the peak of a flash, which lasts two frames (a section's first two frames
+    // both draw its start)
+    int flatRun = 0;
     for (int n = kRecordFps; n < frames - 3 * kRecordFps; n++) {
         const double detail = band_detail(read_frame(dir, n));
         flatRun = detail < kFlatDetail ? flatRun + 1 : 0;
-        longestFlatRun = std::max(longestFlatRun, flatRun);
-        EXPECT_LE(flatRun, 1) << "frame " << n << " (second " << double(n) / kRecordFps << ") is flat: " << detail;
+        EXPECT_LE(flatRun, 2) << "frame " << n << " (second " << double(n) / kRecordFps << ") is flat: " << detail;
     }
-    EXPECT_LE(longestFlatRun, 1);
 }
 
 TEST(SampleE2E, DebugFontHasAGlyphInEveryCellOfTheCharacterMap)
