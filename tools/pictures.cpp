@@ -213,14 +213,11 @@ Image planet()
             const float r2 = dx * dx + dy * dy;
             const float r = std::sqrt(r2);
             if (r > 1.08f) continue;   // stays transparent black
-            const float light = [&] {
-                if (r >= 1) return 0.0f;
-                const float dz = std::sqrt(1 - r2);
-                return (dx * lx + dy * ly + dz * lz) / ll;
-            }();
+            // the sphere's surface towards the viewer, and how much light falls on it
+            const float dz = r < 1 ? std::sqrt(1 - r2) : 0.0f;
+            const float light = r < 1 ? (dx * lx + dy * ly + dz * lz) / ll : 0.0f;
             Rgba c{0, 0, 0, 0};
             if (r < 1) {
-                const float dz = std::sqrt(1 - r2);
                 // latitude bands, bent by noise that runs along them
                 const float lat = std::asin(std::clamp(dy, -1.0f, 1.0f));
                 const float lon = std::atan2(dx, dz);
