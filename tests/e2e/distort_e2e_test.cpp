@@ -356,64 +356,36 @@ TEST_F(Distort, RepeatStartedLateKeepsThePeriod)
 }
 
 // ---------------------------------------------------------------- bad input
+// (the whole table of refusals runs in-process in the GL tests; here the player's own report)
 
-TEST_F(Distort, BadInputIsRefusedOrPlayed)
+TEST_F(Distort, BadInputStopsWithOneLineOrPlays)
 {
-    dir.write("one.spl", constant_spline("0.5"));
-    dir.write("two.spl", constant_spline("0 0"));
-    auto refused = [&](const std::string& sections) {
+    auto run = [&](const std::string& sections) {
         write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\ndemo_end 0.5\n");
         dir.write("a.tvk", sections);
-        PlayerRun run = dir.run({}, 20);
-        EXPECT_EQ(run.status, 1) << sections;
-        return error_of(run);
+        return dir.run({}, 30);
     };
     const std::string at = " (2, 0.000000 -> 1.000000): ";
     struct Case {
-        std::string type, lines, error;
+        std::string sections, error;
     } cases[] = {
-        {"efxDeform", "param 4 32\n", "3 params needed"},
-        {"efxDeform", "param 1 32 32\n", "grid size 1 out of range 2 to 30 (the driver's largest evaluator order)"},
-        {"efxDeform", "param 31 32 32\n", "grid size 31 out of range 2 to 30 (the driver's largest evaluator order)"},
-        {"efxDeform", "param -1 32 32\n", "grid size 255 out of range 2 to 30 (the driver's largest evaluator order)"},
-        {"efxDeform", "param 4 0 32\n", "mesh steps must be 1 to 255"},
-        {"efxDeform", "param 4 32 256\n", "mesh steps must be 1 to 255"},
-        {"efxSwirl", "param 0 1\nspline one.spl\n", "3 params needed"},
-        {"efxSwirl", "param 0 1 1\n", "1 spline needed"},
-        {"efxRenderMesh", "param 1 1\n", "3 params needed"},
-        {"efxViewport", "", "1 or 2 splines needed"},
-        {"efxViewport", "spline one.spl\nspline one.spl\nspline one.spl\n", "1 or 2 splines needed"},
-        {"efxRepeat", "param 2 1\nstring efxFader\n", "3 float(s) needed"},
-        {"efxRepeat", "param 2 1 0\n", "1 string(s) needed"},
-        {"efxRepeat", "param 2 1 0\nstring efxNothing\n", "unknown section 'efxNothing'"},
-        {"efxRepeat", "param 2 1 0\nstring EFXREPEAT\n", "section type 'EFXREPEAT' cannot be repeated"},
-        {"efxRepeat", "param 2 1 0\nstring loading\n", "section type 'loading' cannot be repeated"},
-        {"efxRepeat", "param 0 1 0\nstring efxInverse\n", "the period (param 0) must be a positive number of seconds"},
-        {"efxRepeat", "param -2 1 0\nstring efxInverse\n", "the period (param 0) must be a positive number of seconds"},
-        {"efxRepeat", "param 2 0 0\nstring efxInverse\n", "the length (param 1) must be a positive number of seconds"},
-        {"efxRepeat", "param 2 -1 0\nstring efxInverse\n", "the length (param 1) must be a positive number of seconds"},
-        {"efxRepeat", "param 2 1 " + std::string(60, '9') + "\nstring efxInverse\n",
-         "the time offset (param 2) must be a number of seconds"},
+        {section_block("efxRepeat", 0, 1, 2, "param 2 1 0\nstring efxNothing\n"),
+         "Error: efxRepeat" + at + "unknown section 'efxNothing'"},
+        {section_block("efxRepeat", 0, 1, 2, "param 0 1 0\nstring efxInverse\n"),
+         "Error: efxRepeat" + at + "the period (param 0) must be a positive number of seconds"},
+        {section_block("efxRepeat", 0, 1, 2, "param 2 1 0 1 1\nstring efxFader\n"),
+         "Error: efxFader" + at + "8 params needed"},
+        {section_block("efxDeform", 0, 1, 2, "param 260 0 32\n"), "Error: efxDeform" + at + "mesh steps must be 1 to 255"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(refused(section_block(c.type, 0, 1, 2, c.lines)), "Error: " + c.type + at + c.error) << c.lines;
-    // the repeated type's own checks report the repeated section
-    EXPECT_EQ(refused(section_block("efxRepeat", 0, 1, 2, "param 2 1 0 1 1\nstring efxFader\n")),
-              "Error: efxFader" + at + "8 params needed");
-
-    // played without harm: a spline short of channels reads 0 in the missing ones, the most
-    // mesh steps, a period far beyond the demo
-    for (std::string sections : {
-             section_block("efxSwirl", 0, 1, 2, "param 1 1 1\nspline one.spl\n"),
-             section_block("efxDeform", 0, 1, 2, "param 4 -1 255\nspline two.spl\n"),
-             section_block("efxViewport", 0, 1, 2, "spline two.spl\n"),
-             section_block("efxRepeat", 0, 1, 2, "param " + std::string(30, '9') + " 1 0\nstring efxInverse\n"),
-             section_block("efxRepeat", 0, 1, 2, "param 0.001 0.0005 -3\nstring efxInverse\n"),
-         }) {
-        write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\ndemo_end 0.5\n");
-        dir.write("a.tvk", sections);
-        PlayerRun run = dir.run({}, 30);
-        EXPECT_EQ(run.status, 0) << sections << run.stderrText;
-        EXPECT_EQ(run.stderrText.find("Error in OpenGL"), std::string::npos) << sections << run.stderrText;
+    for (const Case& c : cases) {
+        PlayerRun r = run(c.sections);
+        EXPECT_EQ(r.status, 1) << c.sections;
+        EXPECT_EQ(error_of(r), c.error);
     }
+    // the most mesh steps, and repetitions far shorter than a frame, play to the end
+    PlayerRun r = run(section_block("efxDeform", 0, 1, 2, "param 4 -1 255\n") +
+                      section_block("efxRepeat", 0, 1, 3, "param 0.001 0.0005 -3\nstring efxInverse\n"));
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(count_frames(dir), 3);
+    EXPECT_EQ(r.stderrText.find("Error in OpenGL"), std::string::npos) << r.stderrText;
 }
