@@ -70,32 +70,8 @@ void draw_scene()
     camera_restore();
 }
 
-// The pass every effect here stands for, as plain calls: the frame copied into the frame
-// texture and drawn back as one full-screen textured quad.
-void bare_pass()
-{
-    const GlDriver& d = glDriver;
-    glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.frameTexture]->glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2f(0, 0);
-    glTexCoord2f(d.rttU, 0), glVertex2f(1, 0);
-    glTexCoord2f(d.rttU, d.rttV), glVertex2f(1, 1);
-    glTexCoord2f(0, d.rttV), glVertex2f(0, 1);
-    glEnd();
-    glEnable(GL_DEPTH_TEST);
-    tex_reset_bind();
-}
-
-// The unit view and the frame copied into the frame texture, as plain calls.
+// The frame copied into the frame texture and the unit view set, as plain calls; the
+// depth test is off until the caller's drawing is done.
 void plain_copy_unit_view()
 {
     const GlDriver& d = glDriver;
@@ -109,6 +85,22 @@ void plain_copy_unit_view()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glColor4f(1, 1, 1, 1);
+}
+
+// The pass every effect here stands for: the frame copied and drawn back as one
+// full-screen textured quad.
+void bare_pass()
+{
+    plain_copy_unit_view();
+    const float u = glDriver.rttU, v = glDriver.rttV;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(0, 0);
+    glTexCoord2f(u, 0), glVertex2f(1, 0);
+    glTexCoord2f(u, v), glVertex2f(1, 1);
+    glTexCoord2f(0, v), glVertex2f(0, 1);
+    glEnd();
+    glEnable(GL_DEPTH_TEST);
+    tex_reset_bind();
 }
 
 // The swirl's mesh undistorted: a depth clear and 39 strips of 39 cells, four points each.
