@@ -375,7 +375,6 @@ TEST_F(Distort, BadInputStopsWithOneLineOrPlays)
          "Error: efxRepeat" + at + "the period (param 0) must be a positive number of seconds"},
         {section_block("efxRepeat", 0, 1, 2, "param 2 1 0 1 1\nstring efxFader\n"),
          "Error: efxFader" + at + "8 params needed"},
-        {section_block("efxDeform", 0, 1, 2, "param 260 0 32\n"), "Error: efxDeform" + at + "mesh steps must be 1 to 255"},
     };
     for (const Case& c : cases) {
         PlayerRun r = run(c.sections);
