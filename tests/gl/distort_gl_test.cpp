@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Spec {
+struct SectionDraft {
     std::string type;
     std::vector<float> params;
     std::vector<std::string> strings = {};
@@ -41,19 +41,19 @@ protected:
     void TearDown() override { mySection = nullptr; }
 
     // A section from second 0 to 1 on layer 2, as the parser and the loading pass leave it.
-    Section& make(const Spec& spec)
+    Section& make(const SectionDraft& draft)
     {
         Section& s = sections.emplace_back();
-        s.type = getSectionByName(spec.type.c_str());
+        s.type = getSectionByName(draft.type.c_str());
         s.start = 0, s.end = 1, s.duration = 1, s.layer = 2;
-        s.paramCount = static_cast<int>(spec.params.size());
-        for (size_t i = 0; i < spec.params.size(); i++) s.param[i] = spec.params[i];
-        s.stringCount = static_cast<int>(spec.strings.size());
-        for (size_t i = 0; i < spec.strings.size(); i++) s.string[i] = spec.strings[i];
-        s.splineCount = static_cast<int>(spec.splines.size());
-        for (size_t i = 0; i < spec.splines.size(); i++) {
+        s.paramCount = static_cast<int>(draft.params.size());
+        for (size_t i = 0; i < draft.params.size(); i++) s.param[i] = draft.params[i];
+        s.stringCount = static_cast<int>(draft.strings.size());
+        for (size_t i = 0; i < draft.strings.size(); i++) s.string[i] = draft.strings[i];
+        s.splineCount = static_cast<int>(draft.splines.size());
+        for (size_t i = 0; i < draft.splines.size(); i++) {
             const std::string name = "s" + std::to_string(splineFiles++) + ".spl", file = dir.file(name);
-            dir.write(name, spec.splines[i] + "\n");
+            dir.write(name, draft.splines[i] + "\n");
             s.splineFile[i] = file;
             s.splineDuration[i] = 1;
             s.spline[i] = motion_load(file);
@@ -62,9 +62,9 @@ protected:
         return s;
     }
     // The message of the fatal error the load stops with, or "" when it loads.
-    std::string load_error(const Spec& spec)
+    std::string load_error(const SectionDraft& draft)
     {
-        Section& s = make(spec);
+        Section& s = make(draft);
         try {
             section_call(s, sectionFunction[s.type].load);
         } catch (const DemoError& e) {
@@ -101,7 +101,7 @@ TEST_F(DistortGl, LoadRefusals)
     };
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
-        Spec spec;
+        SectionDraft draft;
         std::string error;   // after the section's type, layer and times
     } cases[] = {
         {{"efxDeform", {4, 32}}, "3 params needed"},
@@ -129,7 +129,7 @@ TEST_F(DistortGl, LoadRefusals)
         {{"efxRepeat", {2, -3, 0}, {"efxInverse"}}, "the length (param 1) must be a positive number of seconds"},
         {{"efxRepeat", {2, 1, -inf}, {"efxInverse"}}, "the time offset (param 2) must be a number of seconds"},
     };
-    for (const Case& c : cases) EXPECT_EQ(load_error(c.spec), c.spec.type + at + c.error);
+    for (const Case& c : cases) EXPECT_EQ(load_error(c.draft), c.draft.type + at + c.error);
     // the repeated type's own checks name the repeated type
     EXPECT_EQ(load_error({"efxRepeat", {2, 1, 0, 1, 1}, {"efxFader"}}), "efxFader" + at + "8 params needed");
     EXPECT_EQ(mySection, nullptr) << "the caller's section is put back";
@@ -137,7 +137,7 @@ TEST_F(DistortGl, LoadRefusals)
 
 TEST_F(DistortGl, BadInputPlaysWithoutGlErrors)
 {
-    const Spec cases[] = {
+    const SectionDraft cases[] = {
         {"efxSwirl", {1, 1, 1}, {}, {"0.5"}},                    // too few channels: 0 for the rest
         {"efxDeform", {4, -1, 255}, {}, {"1 1"}},                 // 255 steps up and across
         {"efxDeform", {4, 3, 3}, {}, {"1e30 -1e30 5 5 5"}},       // indices beyond any int
@@ -150,43 +150,43 @@ TEST_F(DistortGl, BadInputPlaysWithoutGlErrors)
         {"efxRepeat", {1e30f, 1, 0}, {"efxInverse"}},             // one repetition in the whole run
         {"efxRepeat", {1e-6f, 1e-7f, -3}, {"efxInverse"}},        // far shorter than a frame
     };
-    for (const Spec& spec : cases) {
-        Section& s = make(spec);
+    for (const SectionDraft& draft : cases) {
+        Section& s = make(draft);
         op(s, &SectionType::load);
         s.elapsed = 0;
         op(s, &SectionType::init);
         for (float t : {0.f, 0.25f, 0.5f, 0.75f, 0.9999f}) frame(s, t);
         op(s, &SectionType::end);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << spec.type << " " << spec.params.size();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << draft.type << " " << draft.params.size();
     }
 }
 
 TEST_F(DistortGl, EffectsLeaveTheStateTheyFound)
 {
-    const Spec cases[] = {
+    const SectionDraft cases[] = {
         {"efxDeform", {4, 8, 8}, {}, {"1 1 10 10 0"}},
         {"efxSwirl", {1, 1, 0.5f}, {}, {"0.5 0.5 0.3 2"}},
         {"efxRenderMesh", {4, 0.5f, 1}},
         {"efxViewport", {}, {}, {"0.1 0.1 0.5 0.5", "1 0 0 1"}},
     };
-    for (const Spec& spec : cases) {
-        Section& s = make(spec);
+    for (const SectionDraft& draft : cases) {
+        Section& s = make(draft);
         s.blend = 1, s.blendSrc = GL_SRC_ALPHA, s.blendDst = GL_ONE_MINUS_SRC_ALPHA;
         op(s, &SectionType::load);
         op(s, &SectionType::init);
         demoSystem.runTime = 0.5f, s.elapsed = 0.5f;
         gldrv_initRender(1);
         op(s, &SectionType::render);
-        EXPECT_FALSE(glIsEnabled(GL_BLEND)) << spec.type;
-        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << spec.type;
-        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << spec.type;
-        EXPECT_FALSE(glIsEnabled(GL_MAP2_VERTEX_3)) << spec.type;
-        EXPECT_FALSE(glIsEnabled(GL_MAP2_TEXTURE_COORD_2)) << spec.type;
+        EXPECT_FALSE(glIsEnabled(GL_BLEND)) << draft.type;
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << draft.type;
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << draft.type;
+        EXPECT_FALSE(glIsEnabled(GL_MAP2_VERTEX_3)) << draft.type;
+        EXPECT_FALSE(glIsEnabled(GL_MAP2_TEXTURE_COORD_2)) << draft.type;
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
-        EXPECT_EQ(mode, GL_MODELVIEW) << spec.type;
+        EXPECT_EQ(mode, GL_MODELVIEW) << draft.type;
         gldrv_initRender(0);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << spec.type;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << draft.type;
     }
     // the viewport's narrowing lasts until the driver recomputes the geometry
     Section& v = make({"efxViewport", {}, {}, {"0.25 0.5 0.5 0.25"}});
