@@ -46,6 +46,17 @@ void dkernel_getSpline(int index, float time, float* out)
     MotionCalcStep(mySection->spline[index].get(), out, time);
 }
 
+void section_call(Section& s, SectionOp op)
+{
+    // put the caller's section back also when op stops with a fatal error
+    struct Restore {
+        Section* saved;
+        ~Restore() { mySection = saved; }
+    } restore{mySection};
+    mySection = &s;
+    op();
+}
+
 float section_progress() { return mySection->elapsed / mySection->duration; }
 
 float section_alphaRef(const Section& s)

@@ -10,11 +10,6 @@
     void render_##name() {}                                                 \
     void end_##name() {}
 
-UNBUILT(efxRepeat)
-UNBUILT(efxDeform)
-UNBUILT(efxRenderMesh)
-UNBUILT(efxSwirl)
-UNBUILT(efxViewport)
 UNBUILT(camera)
 UNBUILT(light)
 UNBUILT(macroBox)
