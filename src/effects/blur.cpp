@@ -21,16 +21,6 @@
 
 namespace {
 
-// Integer params are truncated toward zero; values beyond the int range (or not a number)
-// must not reach an undefined conversion.
-int param_int(float value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<float>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 struct BoxBlurVars : SectionVars {
     float radius = 0;   // pixels; rewritten every frame when a spline gives it
 };
@@ -87,7 +77,7 @@ ZoomParams zoom_params(int first)
 {
     const auto& p = mySection->param;
     ZoomParams z;
-    z.copies = param_int(p[first]);
+    z.copies = section_count(first, kMaxEffectCopies);
     z.multipass = p[first + 1] == 1 ? 1 : 0;
     z.alphaStart = p[first + 2], z.alphaEnd = p[first + 3];
     z.strengthStart = p[first + 4], z.strengthEnd = p[first + 5];
@@ -190,7 +180,7 @@ void load_efxHighPassFilter()
     if (s.paramCount != 4) section_error("4 params needed");
     auto vars = std::make_unique<HighPassVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
-    vars->passes = param_int(s.param[3]);
+    vars->passes = section_paramInt(s.param[3]);
     s.vars = std::move(vars);
 }
 void init_efxHighPassFilter() {}
@@ -217,7 +207,7 @@ void load_efxGlow()
     if (s.paramCount != 5) section_error("5 params needed");
     auto vars = std::make_unique<GlowVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
-    vars->passes = param_int(s.param[3]);
+    vars->passes = section_paramInt(s.param[3]);
     vars->radius = s.param[4];
     s.vars = std::move(vars);
 }
@@ -281,7 +271,7 @@ void load_efxRadialGlow()
     if (s.paramCount != 14) section_error("14 params needed");
     auto vars = std::make_unique<RadialGlowVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
-    vars->passes = param_int(s.param[3]);
+    vars->passes = section_paramInt(s.param[3]);
     vars->zoom = zoom_params(4);
     s.vars = std::move(vars);
 }
@@ -378,7 +368,7 @@ void load_efxAccum()
     Section& s = *mySection;
     if (s.paramCount != 3) section_error("3 params needed");
     auto vars = std::make_unique<AccumVars>();
-    vars->copies = param_int(s.param[0]);
+    vars->copies = section_count(0, kMaxEffectCopies);
     vars->alphaStart = s.param[1], vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "kernel/demo.h"
@@ -305,8 +306,23 @@ void gldrv_endRender()
     }
 }
 
+void gldrv_checkError(const char* where)
+{
+    GLenum error = glGetError();
+    if (error == GL_NO_ERROR) return;
+    // every flag that is set goes with this report (a driver keeps a few at most)
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {}
+    // reported where it arose, not by whatever GL call checks next; once per place, as a
+    // place that fails once usually fails on every draw
+    static std::set<std::string> reported;
+    if (reported.insert(where).second) dkernel_warn("Error in OpenGL (%s): %s", where, glu_error(error));
+}
+
+unsigned gldrv_swapCount = 0;
+
 void gldrv_swap()
 {
+    gldrv_swapCount++;
     glFlush();
     SDL_GL_SwapBuffers();
 }

@@ -65,6 +65,8 @@ void gldrv_initViewport();                 // force low quality when needed, asp
 void gldrv_initRender(int clear);          // start (1) or end (0) of the sections of a frame
 void gldrv_endRender();                    // GL error warning; low-quality stretch or letterbox lines
 void gldrv_swap();                         // glFlush and swap buffers
+extern unsigned gldrv_swapCount;           // frames presented so far (statistics)
+void gldrv_checkError(const char* where);  // a pending GL error: warning naming where it arose (once per place)
 void gldrv_copyColorBuffer();              // the frame viewport into the bound texture
 void gldrv_texscreenquad();                // full-screen quad with the frame's texture coordinates
 void gldrv_screenquad();                   // full-screen quad, slightly oversized, untextured

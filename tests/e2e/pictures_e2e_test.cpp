@@ -106,11 +106,30 @@ TEST_F(Pictures, BackgroundCoversTheBand)
 {
     play(section_block("background", 0, 2, 1, "string halves.tga\n") +
          section_block("image", 0, 2, 2, "string blue.tga\nspline half.spl\n"));
-    // the picture's top half at the top of the band (its clamped edges blend with the border)
+    // the picture's top half at the top of the band
     EXPECT_EQ(at(1, 100, 410), kRed);
     EXPECT_EQ(at(1, 540, 70), kGreen);
     EXPECT_EQ(at(1, 320, 240), kBlue);   // drawn after the background, on top
     EXPECT_EQ(at(1, 320, 59), kBlack);
+}
+
+TEST_F(Pictures, ClampedEdgesKeepThePictureColour)
+{
+    // clamped pictures never mix a border colour into their edges
+    write_tga_picture(dir.file("white.tga"), 64, 64, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+    write_tga_picture(dir.file("first_red.tga"), 64, 64, 3, [](int x, int) {
+        return x == 0 ? PictureColor{255, 0, 0} : PictureColor{0, 255, 0};
+    });
+    play(section_block("background", 0, 2, 1, "string white.tga\n"));
+    const Rgb white{255, 255, 255};
+    for (auto [x, y] : {std::pair{320, 60}, {320, 61}, {320, 63}, {320, 419}, {320, 417}, {0, 240}, {1, 240},
+                        {639, 240}, {638, 240}, {0, 60}, {639, 419}})
+        EXPECT_EQ(at(1, x, y), white) << x << " " << y;
+
+    // nothing revealed: the whole area is the stretched first column
+    play(section_block("imagePart", 0, 2, 1, "param 0 0\nstring first_red.tga\nspline fill.spl\n"));
+    for (int x : {0, 100, 320, 639}) EXPECT_EQ(at(1, x, 240), kRed) << x;
+    EXPECT_EQ(at(1, 320, 61), kRed);
 }
 
 TEST_F(Pictures, Image2DKeepsTheAspect)
@@ -159,6 +178,11 @@ TEST_F(Pictures, BuffersSaveAndReplayInOneFrame)
          kBlack},
         {"buffer 9.5 is buffer 9", blueBackground + section_block("saveBuffer", 0, 2, 1, "param 9.5 1\n") +
                                        section_block("renderBuffer", 0, 2, 5, "param 9 0 0 1\n"),
+         kBlue},
+        {"buffer -0.5 is buffer 0 for all three",
+         blueBackground + section_block("saveBuffer", 0, 2, 1, "param -0.5 1\n") +
+             section_block("renderBuffer", 0, 2, 5, "param -0.5 0 0 1\n") +
+             section_block("imageMatrix", 0, 2, 6, "param 1 1 -0.5 1 0\nstring blue.tga\nspline m0.spl\nspline m0.spl\n"),
          kBlue},
         {"imageMatrix shows a render buffer",
          blueBackground + section_block("saveBuffer", 0, 2, 1, "param 4 1 1\n") +

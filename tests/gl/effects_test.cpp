@@ -660,7 +660,7 @@ TEST_F(Effects, MotionBlurFeedsBackFromTheSecondFrameOfEachActivation)
     EXPECT_EQ(own.width, glDriver.rttWidth);
     EXPECT_EQ(own.height, glDriver.rttHeight);
     EXPECT_EQ(own.envMode, static_cast<GLenum>(GL_MODULATE));
-    EXPECT_EQ(own.wrap, static_cast<GLenum>(GL_CLAMP));
+    EXPECT_EQ(own.wrap, static_cast<GLenum>(GL_CLAMP_TO_EDGE));
     EXPECT_EQ(own.minFilter, static_cast<GLenum>(GL_LINEAR));
     EXPECT_NE(own.glId, ~0u);
 
