@@ -105,8 +105,9 @@ void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
 {
     const float u = glDriver.rttU, v = glDriver.rttV;
     const float ax = cx - 0.5f, ay = 0.5f - cy;
+    // an enlarged copy reaches as far past the frame as its zoom: every texel there holds the edge
     if (!multipass) {
-        gldrv_copyColorBuffer();
+        gldrv_copyColorBufferEdges(INT_MAX);
         glBegin(GL_QUADS);
     }
     for (int i = 0; i < n; i++) {
@@ -114,7 +115,7 @@ void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
         const float tu = ax * k, tv = ay * k;
         if (multipass) {
             // every copy zooms the result of the previous ones
-            gldrv_copyColorBuffer();
+            gldrv_copyColorBufferEdges(INT_MAX);
             glBegin(GL_QUADS);
         }
         glTexCoord2f(tu, tv + v), glVertex2f(-k, 1 + k);

@@ -12,18 +12,18 @@ TEST(BoundsE2E, CopyCountsBeyondTheLimitsAreRefused)
         std::string block;
         const char* error;   // null: plays
     } cases[] = {
-        {section_block("efxAccum", 0, 1, 1, "param 2e9 1 1\n"),
+        {section_block("efxAccum", 0, 1, 1, "param 2000000000 1 1\n"),
          "efxAccum (1, 0.000000 -> 1.000000): Too many copies: 2e+09 (at most 1024)"},
-        {section_block("efxAccum", 0, 1, 1, "param 3e9 1 1\n"),   // beyond the int range
+        {section_block("efxAccum", 0, 1, 1, "param 3000000000 1 1\n"),   // beyond the int range
          "efxAccum (1, 0.000000 -> 1.000000): Too many copies: 3e+09 (at most 1024)"},
         {section_block("efxAccum", 0, 1, 1, "param 1025 1 1\n"),
          "efxAccum (1, 0.000000 -> 1.000000): Too many copies: 1025 (at most 1024)"},
         {section_block("efxAccum", 0, 1, 1, "param 1024 0.01 0.01\n"), nullptr},
-        {section_block("efxRadialBlur", 0, 1, 1, "param 2e9 0 1 1 0.1 0.1 0.5 0.5 0.5 0.5\n"),
+        {section_block("efxRadialBlur", 0, 1, 1, "param 2000000000 0 1 1 0.1 0.1 0.5 0.5 0.5 0.5\n"),
          "efxRadialBlur (1, 0.000000 -> 1.000000): Too many copies: 2e+09 (at most 1024)"},
         {section_block("efxRadialGlow", 0, 1, 1, "param 0.5 0.5 0.5 2  5000 0 1 1 0.1 0.1 0.5 0.5 0.5 0.5\n"),
          "efxRadialGlow (1, 0.000000 -> 1.000000): Too many copies: 5000 (at most 1024)"},
-        {section_block("imageMatrix", 0, 1, 1, "param 2e9 0 0 1 0\nstring pic.tga\nspline s.spl\nspline s.spl\n"),
+        {section_block("imageMatrix", 0, 1, 1, "param 2000000000 0 0 1 0\nstring pic.tga\nspline s.spl\nspline s.spl\n"),
          "imageMatrix (1, 0.000000 -> 1.000000): Too many copies: 2e+09 (at most 65536)"},
         {section_block("imageMatrix", 0, 1, 1, "param 65536 0 0 1 0\nstring pic.tga\nspline s.spl\nspline s.spl\n"),
          nullptr},

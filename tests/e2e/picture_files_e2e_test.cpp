@@ -30,10 +30,12 @@ void put_be32(std::string& s, size_t at, uint32_t v)
     for (int i = 0; i < 4; i++) s[at + i] = static_cast<char>(v >> (24 - 8 * i));
 }
 
-// A picture made by ImageMagick's convert, kept as a fuzzing seed.
+// A picture made by ImageMagick's convert, kept as a fuzzing seed; args may end with a
+// format prefix such as "PNG24:".
 std::string convert(const DemoFolder& dir, const std::string& args, const std::string& name)
 {
-    const std::string command = "/usr/bin/convert " + args + " " + dir.file(name);
+    const std::string command =
+        "/usr/bin/convert " + args + (args.back() == ':' ? "" : " ") + dir.file(name);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     save_picture_seed(dir.file(name));
     return dir.read(name);

@@ -127,9 +127,25 @@ TEST_F(Pictures, ClampedEdgesKeepThePictureColour)
         EXPECT_EQ(at(1, x, y), white) << x << " " << y;
 
     // nothing revealed: the whole area is the stretched first column
-    play(section_block("imagePart", 0, 2, 1, "param 0 0\nstring first_red.tga\nspline fill.spl\n"));
-    for (int x : {0, 100, 320, 639}) EXPECT_EQ(at(1, x, 240), kRed) << x;
+    dir.write("cover.spl", "0.03125 0.03125 1 0 0 0 0 0 0\n");   // the 64 x 64 picture over the band
+    play(section_block("imagePart", 0, 2, 1, "param 0 0\nstring first_red.tga\nspline cover.spl\n"));
+    for (int x : {2, 100, 320, 637}) EXPECT_EQ(at(1, x, 240), kRed) << x;
     EXPECT_EQ(at(1, 320, 61), kRed);
+}
+
+TEST(PicturesLowQuality, RenderTargetLargerThanTheWindowFillsTheBand)
+{
+    // the default 1024 x 512 target in the 640 x 480 window: the frame is cut to the window
+    // and stretched over the whole band, with no columns from outside the window
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\ndemo_end 0.25\ngl_lowquality 1\n");
+    write_tga_picture(dir.file("blue.tga"), 64, 64, 3, [](int, int) { return PictureColor{0, 0, 255}; });
+    dir.write("a.tvk", section_block("background", 0, 2, 1, "string blue.tga\n"));
+    PlayerRun run = dir.run();
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    for (auto [x, y] : {std::pair{5, 240}, {320, 240}, {420, 240}, {634, 240}, {634, 65}, {634, 414}, {320, 414}})
+        EXPECT_EQ(frame_pixel(dir, 0, x, y), kBlue) << x << " " << y;
+    EXPECT_EQ(frame_pixel(dir, 0, 320, 30), kBlack);   // the letterbox
 }
 
 TEST_F(Pictures, Image2DKeepsTheAspect)
