@@ -21,16 +21,6 @@
 
 namespace {
 
-// Integer params are truncated toward zero; values beyond the int range (or not a number)
-// must not reach an undefined conversion.
-int param_int(float value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<float>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 struct BoxBlurVars : SectionVars {
     float radius = 0;   // pixels; rewritten every frame when a spline gives it
 };
@@ -87,7 +77,7 @@ ZoomParams zoom_params(int first)
 {
     const auto& p = mySection->param;
     ZoomParams z;
-    z.copies = param_int(p[first]);
+    z.copies = section_count(first, kMaxEffectCopies);
     z.multipass = p[first + 1] == 1 ? 1 : 0;
     z.alphaStart = p[first + 2], z.alphaEnd = p[first + 3];
     z.strengthStart = p[first + 4], z.strengthEnd = p[first + 5];
@@ -115,8 +105,9 @@ void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
 {
     const float u = glDriver.rttU, v = glDriver.rttV;
     const float ax = cx - 0.5f, ay = 0.5f - cy;
+    // an enlarged copy reaches as far past the frame as its zoom: every texel there holds the edge
     if (!multipass) {
-        gldrv_copyColorBuffer();
+        gldrv_copyColorBufferEdges(INT_MAX);
         glBegin(GL_QUADS);
     }
     for (int i = 0; i < n; i++) {
@@ -124,7 +115,7 @@ void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
         const float tu = ax * k, tv = ay * k;
         if (multipass) {
             // every copy zooms the result of the previous ones
-            gldrv_copyColorBuffer();
+            gldrv_copyColorBufferEdges(INT_MAX);
             glBegin(GL_QUADS);
         }
         glTexCoord2f(tu, tv + v), glVertex2f(-k, 1 + k);
@@ -190,7 +181,7 @@ void load_efxHighPassFilter()
     if (s.paramCount != 4) section_error("4 params needed");
     auto vars = std::make_unique<HighPassVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
-    vars->passes = param_int(s.param[3]);
+    vars->passes = section_paramInt(s.param[3]);
     s.vars = std::move(vars);
 }
 void init_efxHighPassFilter() {}
@@ -217,7 +208,7 @@ void load_efxGlow()
     if (s.paramCount != 5) section_error("5 params needed");
     auto vars = std::make_unique<GlowVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
-    vars->passes = param_int(s.param[3]);
+    vars->passes = section_paramInt(s.param[3]);
     vars->radius = s.param[4];
     s.vars = std::move(vars);
 }
@@ -281,7 +272,7 @@ void load_efxRadialGlow()
     if (s.paramCount != 14) section_error("14 params needed");
     auto vars = std::make_unique<RadialGlowVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
-    vars->passes = param_int(s.param[3]);
+    vars->passes = section_paramInt(s.param[3]);
     vars->zoom = zoom_params(4);
     s.vars = std::move(vars);
 }
@@ -378,7 +369,7 @@ void load_efxAccum()
     Section& s = *mySection;
     if (s.paramCount != 3) section_error("3 params needed");
     auto vars = std::make_unique<AccumVars>();
-    vars->copies = param_int(s.param[0]);
+    vars->copies = section_count(0, kMaxEffectCopies);
     vars->alphaStart = s.param[1], vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
 }

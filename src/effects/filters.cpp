@@ -7,6 +7,8 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "gfx/gldriver.h"
 #include "resources/texture.h"
@@ -38,6 +40,9 @@ void emit_frame_quad_multi()
     glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u, v), glMultiTexCoord2fARB(GL_TEXTURE1_ARB, u, v), glVertex2f(1, 1);
     glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0, v), glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0, v), glVertex2f(0, 1);
 }
+
+// Texels past the frame's edge a tap at offset o pixels reads, with bilinear filtering.
+int tap_reach(float offset) { return offset < 65536 ? static_cast<int>(std::ceil(offset)) + 1 : INT_MAX; }
 
 }   // namespace
 
@@ -83,12 +88,12 @@ void render_boxblur(int texture, float radius)
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
         const float du = o / glDriver.rttWidth, dv = o / glDriver.rttHeight;
         // alpha 0.5 then 0.33 over the frame leaves about a third of each of the three taps
-        gldrv_copyColorBuffer();
+        gldrv_copyColorBufferEdges(tap_reach(o));
         glBegin(GL_QUADS);
         drawOffsetQuad(-du, 0, 0.5f);
         drawOffsetQuad(du, 0, 0.33f);
         glEnd();
-        gldrv_copyColorBuffer();
+        gldrv_copyColorBufferEdges(tap_reach(o));
         glBegin(GL_QUADS);
         drawOffsetQuad(0, -dv, 0.5f);
         drawOffsetQuad(0, dv, 0.33f);
@@ -122,11 +127,11 @@ void render_boxblur_ext(int texture, float radius)
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
         const float du = o / glDriver.rttWidth, dv = o / glDriver.rttHeight;
         // unit 1 is active: the copy lands in the same texture that both units sample
-        gldrv_copyColorBuffer();
+        gldrv_copyColorBufferEdges(tap_reach(o));
         glBegin(GL_QUADS);
         drawOffsetQuadMulti(du, 0);
         glEnd();
-        gldrv_copyColorBuffer();
+        gldrv_copyColorBufferEdges(tap_reach(o));
         glBegin(GL_QUADS);
         drawOffsetQuadMulti(0, dv);
         glEnd();

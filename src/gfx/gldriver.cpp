@@ -8,10 +8,13 @@
 #include <GL/glu.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kernel/demo.h"
 #include "kernel/report.h"
@@ -203,11 +206,14 @@ void gldrv_computeGeometry()
         d.rttU = static_cast<float>(d.width) / d.rttWidth;
         d.rttV = static_cast<float>(d.viewportHeight) / d.rttHeight;
     } else {
+        // the render-target corner, cut to the window where the target is larger: pixels
+        // outside the window hold nothing a copy could use
         d.viewportX = d.viewportY = 0;
-        d.viewportWidth = d.rttWidth;
-        d.viewportHeight = d.rttHeight;
+        d.viewportWidth = std::min(d.rttWidth, d.width);
+        d.viewportHeight = std::min(d.rttHeight, d.height);
         d.letterboxHeight = static_cast<int>(std::ceil(static_cast<float>(d.width) / d.aspect));
-        d.rttU = d.rttV = 1;
+        d.rttU = d.rttWidth > 0 ? static_cast<float>(d.viewportWidth) / d.rttWidth : 1;
+        d.rttV = d.rttHeight > 0 ? static_cast<float>(d.viewportHeight) / d.rttHeight : 1;
     }
 }
 
@@ -221,6 +227,16 @@ void gldrv_initViewport()
     if (!is_power_of_two(d.rttWidth) || !is_power_of_two(d.rttHeight))
         dkernel_error("Render target size %d x %d must be powers of two (gl_rttWidth, gl_rttHeight)", d.rttWidth,
                       d.rttHeight);
+    // what the driver cannot hold is refused here, rather than by a start-up that never ends
+    if (d.rttWidth > d.maxTextureSize || d.rttHeight > d.maxTextureSize)
+        dkernel_error("Render target size %d x %d is beyond the driver's maximum texture size %d (gl_rttWidth, "
+                      "gl_rttHeight)",
+                      d.rttWidth, d.rttHeight, d.maxTextureSize);
+    // twelve render targets live in main memory and in the driver: 16384 x 16384 would take
+    // about 19 GB, which a driver may accept and the machine then swaps for minutes
+    if (d.rttWidth > kMaxRenderTargetSide || d.rttHeight > kMaxRenderTargetSide)
+        dkernel_error("Render target size %d x %d is beyond the limit of %d pixels a side (gl_rttWidth, gl_rttHeight)",
+                      d.rttWidth, d.rttHeight, kMaxRenderTargetSide);
     if (d.rttWidth < d.width || d.rttHeight < d.height) d.lowquality = 1;
     d.aspect = d.panoramic ? 16.0f / 9.0f : 4.0f / 3.0f;
     gldrv_computeGeometry();
@@ -241,10 +257,7 @@ void gldrv_initViewport()
 void gldrv_initRender(int clear)
 {
     const GlDriver& d = glDriver;
-    if (d.lowquality)
-        glViewport(0, 0, d.rttWidth, d.rttHeight);
-    else
-        glViewport(d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+    glViewport(d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
     if (clear) {
         GLbitfield bits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
         if (d.stencil > 0) bits |= GL_STENCIL_BUFFER_BIT;
@@ -261,7 +274,7 @@ void gldrv_endRender()
 
     if (d.lowquality) {
         tex_bind(demoSystem.frameTexture);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, d.rttWidth, d.rttHeight);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, d.viewportWidth, d.viewportHeight);
         glClear(GL_COLOR_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -274,12 +287,7 @@ void gldrv_endRender()
             glViewport(0, 0, d.width, d.height);
         // the frame left its depths behind: the stretch must not be tested against them
         glDisable(GL_DEPTH_TEST);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0), glVertex2f(0, 0);
-        glTexCoord2f(1, 0), glVertex2f(1, 0);
-        glTexCoord2f(1, 1), glVertex2f(1, 1);
-        glTexCoord2f(0, 1), glVertex2f(0, 1);
-        glEnd();
+        gldrv_texscreenquad();
         glEnable(GL_DEPTH_TEST);
     } else {
         glMatrixMode(GL_PROJECTION);
@@ -305,8 +313,23 @@ void gldrv_endRender()
     }
 }
 
+void gldrv_checkError(const char* where)
+{
+    GLenum error = glGetError();
+    if (error == GL_NO_ERROR) return;
+    // every flag that is set goes with this report (a driver keeps a few at most)
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {}
+    // reported where it arose, not by whatever GL call checks next; once per place, as a
+    // place that fails once usually fails on every draw
+    static std::set<std::string> reported;
+    if (reported.insert(where).second) dkernel_warn("Error in OpenGL (%s): %s", where, glu_error(error));
+}
+
+unsigned gldrv_swapCount = 0;
+
 void gldrv_swap()
 {
+    gldrv_swapCount++;
     glFlush();
     SDL_GL_SwapBuffers();
 }
@@ -315,6 +338,42 @@ void gldrv_copyColorBuffer()
 {
     const GlDriver& d = glDriver;
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+}
+
+void gldrv_copyColorBufferEdges(int reach)
+{
+    gldrv_copyColorBuffer();
+    const GlDriver& d = glDriver;
+    const int w = d.viewportWidth, h = d.viewportHeight;
+    const int right = std::clamp(d.rttWidth - w, 0, std::max(reach, 0));
+    const int top = std::clamp(d.rttHeight - h, 0, std::max(reach, 0));
+    if ((right == 0 && top == 0) || w <= 0 || h <= 0) return;
+
+    // the frame's last column and last row, as the copy just took them
+    std::vector<unsigned char> column(static_cast<size_t>(h) * 3), row(static_cast<size_t>(w) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(d.viewportX + w - 1, d.viewportY, 1, h, GL_RGB, GL_UNSIGNED_BYTE, column.data());
+    glReadPixels(d.viewportX, d.viewportY + h - 1, w, 1, GL_RGB, GL_UNSIGNED_BYTE, row.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+
+    std::vector<unsigned char> block;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (right > 0) {
+        // right of the frame: each row repeats its last pixel; above it, the top-right corner
+        block.resize(static_cast<size_t>(right) * (h + top) * 3);
+        for (int y = 0; y < h + top; y++) {
+            const unsigned char* pixel = &column[static_cast<size_t>(std::min(y, h - 1)) * 3];
+            for (int x = 0; x < right; x++) std::memcpy(&block[(static_cast<size_t>(y) * right + x) * 3], pixel, 3);
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, w, 0, right, h + top, GL_RGB, GL_UNSIGNED_BYTE, block.data());
+    }
+    if (top > 0) {
+        // above the frame: the last row, repeated
+        block.resize(static_cast<size_t>(w) * top * 3);
+        for (int y = 0; y < top; y++) std::memcpy(&block[static_cast<size_t>(y) * w * 3], row.data(), row.size());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, h, w, top, GL_RGB, GL_UNSIGNED_BYTE, block.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 void gldrv_texscreenquad()

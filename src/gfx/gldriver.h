@@ -46,6 +46,8 @@ struct GlDriver {
     float gamma = 0;             // gl_gamma
 };
 
+constexpr int kMaxRenderTargetSide = 4096;   // gl_rttWidth and gl_rttHeight at most (and the driver's maximum)
+
 extern GlDriver glDriver;   // written by gldrv_*; the viewport effect narrows the frame geometry for one frame
 
 // Window and context
@@ -65,7 +67,13 @@ void gldrv_initViewport();                 // force low quality when needed, asp
 void gldrv_initRender(int clear);          // start (1) or end (0) of the sections of a frame
 void gldrv_endRender();                    // GL error warning; low-quality stretch or letterbox lines
 void gldrv_swap();                         // glFlush and swap buffers
+extern unsigned gldrv_swapCount;           // frames presented so far (statistics)
+void gldrv_checkError(const char* where);  // a pending GL error: warning naming where it arose (once per place)
 void gldrv_copyColorBuffer();              // the frame viewport into the bound texture
+// gldrv_copyColorBuffer, and the texels up to reach pixels right of and above the copied
+// rectangle hold the frame's last column and row, so taps past the frame read its edge
+// (beyond the texture the clamp-to-edge wrap does the same).
+void gldrv_copyColorBufferEdges(int reach);
 void gldrv_texscreenquad();                // full-screen quad with the frame's texture coordinates
 void gldrv_screenquad();                   // full-screen quad, slightly oversized, untextured
 void gldrv_enable_multitexture();          // units 0 and 1 textured, unit 1 active

@@ -44,10 +44,18 @@ void load_loading()
     Section& s = *mySection;
     if (s.paramCount != 17) section_error("17 params needed");
     if (s.stringCount != 2) section_error("2 strings needed");
+    // loaded a second time by the loading pass: the pictures of the first load are given back
+    // once the new record holds them (the path cache hands out the same slots)
+    std::unique_ptr<SectionVars> earlier = std::move(s.vars);
     s.vars = std::make_unique<LoadingVars>();
     auto& v = s.varsAs<LoadingVars>();
     v.backgroundTexture = tex_loadUploaded(s.string[0], 2);
     v.overlayTexture = tex_loadUploaded(s.string[1], 2);
+    if (earlier) {
+        const auto& old = static_cast<const LoadingVars&>(*earlier);
+        tex_free(old.overlayTexture);
+        tex_free(old.backgroundTexture);
+    }
     const float* p = s.param.data();
     for (int i = 0; i < 4; i++) v.barColor[i] = p[i];
     v.barX0 = p[4], v.barY0 = p[5], v.barX1 = p[6], v.barY1 = p[7];
@@ -112,6 +120,7 @@ void end_loading()
 {
     if (!mySection->vars) return;
     auto& v = mySection->varsAs<LoadingVars>();
+    // one user less each: a picture a section (or another loading section) also shows stays
     tex_free(v.overlayTexture);
     tex_free(v.backgroundTexture);
     mySection->vars.reset();

@@ -77,6 +77,20 @@ bool my_fgets(std::string& line, int size, ZFile& file)
 static bool is_blank(char c) { return c == ' ' || c == '\t'; }
 static bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 
+void skipByteOrderMark(std::string& line)
+{
+    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+}
+
+// Items of a value separated by blanks.
+static int count_words(const std::string& value)
+{
+    int words = 0;
+    for (size_t i = 0; i < value.size(); i++)
+        if (!is_blank(value[i]) && !is_line_end(value[i]) && (i == 0 || is_blank(value[i - 1]))) words++;
+    return words;
+}
+
 void getKeyValue(const std::string& line, std::string& key, std::string& value)
 {
     size_t i = 0, n = line.size();
@@ -210,6 +224,8 @@ void ScriptReader::sectionKey(const std::string& text)
     case Key::Alpha: {
         char func[kLineSize];
         float from = 0, to = 0;
+        // the function and one or two references: a fourth item is as wrong as a missing one
+        if (const int words = count_words(value); words != 2 && words != 3) fail("Invalid alpha");
         int items = std::sscanf(v, "%255s %f %f", func, &from, &to);
         if (items != 2 && items != 3) fail("Invalid alpha");
         int code = getAlphaCodeByName(func);
@@ -283,9 +299,11 @@ void loadScriptFile(const std::string& path)
     std::string text;
     while (my_fgets(text, kLineSize, *file)) {
         reader.line++;
+        if (reader.line == 1) skipByteOrderMark(text);
         std::fprintf(stderr, "    Parsing file %s Line %i... ", path.c_str(), reader.line);
         char first = text[0];
-        if (first == ';' || first == '\n' || first == '\r')
+        // '\0': a first line that held nothing but a byte order mark
+        if (first == ';' || first == '\n' || first == '\r' || first == '\0')
             std::fprintf(stderr, "comments found or empty line: ignoring this line.\n");
         else if (first == '[')
             reader.header(text);

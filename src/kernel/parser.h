@@ -10,6 +10,7 @@ constexpr int kLineSize = 256;        // a line holds at most 255 characters
 void recurseDirectories(const std::string& folder);     // walk the tree, parse every script found
 void loadScriptFile(const std::string& path);           // parse one script
 bool my_fgets(std::string& line, int size, ZFile& file);   // one line (<= size-1 chars, end kept); false at end of file
+void skipByteOrderMark(std::string& line);                 // drop a UTF-8 byte order mark that opens a file's first line
 void getKeyValue(const std::string& line, std::string& key, std::string& value);  // split "key value"
 int getFloatVector(const char* text, float* out, int max);   // numbers of a line; fatal past max
 

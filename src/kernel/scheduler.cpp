@@ -69,6 +69,23 @@ Section* loadingSection = nullptr;
 
 float loading_clock(Uint32 startTicks) { return (SDL_GetTicks() - startTicks) * 0.001f; }
 
+// The loading screen is redrawn at most this often: with thousands of sections, drawing it
+// after every step would cost more than the loading itself.
+constexpr Uint32 kLoadingRedrawMs = 1000 / 60;
+Uint32 loadingDrawnAt = 0;
+
+// Draws the loading screen when a redraw is due, or always with force (the first and the
+// last draw). The progress drawn is always the current one.
+void loading_draw(bool force)
+{
+    const Uint32 now = SDL_GetTicks();
+    if (!force && now - loadingDrawnAt < kLoadingRedrawMs) return;
+    loadingDrawnAt = now;
+    mySection = loadingSection;
+    sectionFunction[0].render();
+    gldrv_checkError("the loading screen");
+}
+
 // Between loading steps: at most one event; quitting ends the process with status 0.
 void loading_poll()
 {
@@ -105,14 +122,15 @@ void init_sectionQueues()
     screen.preload();
     screen.load();
     screen.init();
-    screen.render();
+    loading_draw(true);
 
     ds.readyQueue = ds.runQueue = nullptr;
     if (ds.debug) std::printf("loading: section setup complete, %.2f seconds\n", loading_clock(startTicks));
 
     for (Section* s = ds.sectionList; s; s = s->next) {
-        // the loading section drives the loading screen only; it never joins the timeline
-        if (s == loading || !dkernel_inPlayedRange(*s)) continue;
+        // the loading section counts and is loaded (again) like any other; it leaves the
+        // ready queue after the load step and never joins the timeline
+        if (!dkernel_inPlayedRange(*s)) continue;
         ds.loadCount++;
         for (int i = 0; i < s->splineCount; i++) {
             s->spline[i] = motion_load(s->splineFile[i]);
@@ -131,8 +149,7 @@ void init_sectionQueues()
         mySection = loading;
         sectionFunction[type].preload();
         ds.loadedCount++;
-        mySection = loading;
-        screen.render();
+        loading_draw(type == kSectionTypeCount - 1 && !ds.readyQueue);   // the last step shows the full bar
         loading_poll();
     }
 
@@ -144,10 +161,11 @@ void init_sectionQueues()
     for (Section* s = ds.readyQueue; s; s = s->readyNext) {
         call(s, &SectionType::load);
         ds.loadedCount++;
-        mySection = loading;
-        screen.render();
+        loading_draw(s->readyNext == nullptr);   // the last draw shows the full bar
         loading_poll();
     }
+    if (loading->readyNext || loading->readyPrev || ds.readyQueue == loading)
+        queue_unlink<ReadyLinks>(ds.readyQueue, loading);
 
     if (ds.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
     mySection = loading;

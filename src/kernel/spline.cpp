@@ -14,9 +14,10 @@ std::unique_ptr<Spline> motion_load(const std::string& path)
 
     auto spline = std::make_unique<Spline>();
     std::string line;
-    while (my_fgets(line, kLineSize, *file)) {
+    for (bool firstLine = true; my_fgets(line, kLineSize, *file); firstLine = false) {
+        if (firstLine) skipByteOrderMark(line);
         char first = line[0];
-        if (first == ';' || first == '\n' || first == '\r') continue;
+        if (first == ';' || first == '\n' || first == '\r' || first == '\0') continue;
         SplineKey& key = spline->keys.emplace_back();
         // without its line end, so that an error quotes the key line on one line
         line.erase(std::min(line.find_first_of("\r\n"), line.size()));

@@ -1,14 +1,19 @@
 // The texture manager: decoding pictures into slots of tex_array, size limiting with an
 // integer nearest-neighbour scaler, property flags, the one-time upload to OpenGL, the bind
 // cache and the memory estimate. Slots are handed out in order and never reused; a texture
-// loaded twice by path is shared.
+// loaded twice by path is shared, and counts its users so that freeing it for one of them
+// (the loading screen frees its pictures) leaves it in place for the others.
 #include "resources/texture.h"
 
 #include <GL/glu.h>
-#include <SDL_image.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -73,6 +78,7 @@ int tex_newSlot()
     if (tex_count == kMaxTextures) dkernel_error("Too many textures (limited to %d)", kMaxTextures);
     const int index = tex_count;
     tex_array[index] = std::make_unique<Texture>();
+    tex_array[index]->users = 1;
     tex_properties(index, 0);
     ++tex_count;
     return index;
@@ -172,6 +178,34 @@ GLint tex_buildMipmaps(const Texture& t, const unsigned char* pixels)
     return gluBuild2DMipmaps(GL_TEXTURE_2D, t.components, w, h, t.format, GL_UNSIGNED_BYTE, scaled.data());
 }
 
+// The whole picture file; only a regular file of a sane size is read (a FIFO would block).
+std::vector<unsigned char> tex_readPicture(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) dkernel_error("Error loading '%s': %s", path.c_str(), std::strerror(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (fstat(fd, &info) != 0) dkernel_error("Error loading '%s': %s", path.c_str(), std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) dkernel_error("Error loading '%s': %s", path.c_str(), "not a regular file");
+    if (info.st_size > kMaxPictureFileBytes)
+        dkernel_error("Error loading '%s': file of %lld bytes is beyond the limit of %lld", path.c_str(),
+                      static_cast<long long>(info.st_size), kMaxPictureFileBytes);
+    std::vector<unsigned char> bytes(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) dkernel_error("Error loading '%s': %s", path.c_str(), std::strerror(errno));
+        if (n == 0) break;   // the file shrank while it was read
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 GLint tex_internalFormat(const Texture& t)
 {
     if (glDriver.ext.textureCompression && !t.uncompressed) {
@@ -222,12 +256,15 @@ int tex_load(const std::string& path)
 {
     for (int i = 0; i < tex_count; ++i) {
         const Texture* t = tex_array[i].get();
-        if (t && !t->name.empty() && tex_sameName(t->name, path)) return i;
+        if (t && !t->name.empty() && tex_sameName(t->name, path)) {
+            tex_array[i]->users++;
+            return i;
+        }
     }
 
-    // IMG_Load reads the file system directly, not the archive-aware file layer
-    SurfacePtr decoded(IMG_Load(path.c_str()));
-    if (!decoded) dkernel_error("Error loading '%s': %s", path.c_str(), SDL_GetError());
+    // pictures are read from the file system directly, not through the archive-aware file
+    // layer, and checked before they are decoded
+    SurfacePtr decoded(tex_decodePicture(path, tex_readPicture(path)));
     if (decoded->format->palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
     if (decoded->w <= 0 || decoded->h <= 0 || !decoded->pixels)
         dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
@@ -298,7 +335,9 @@ void tex_properties(int index, int flags)
     Texture& t = tex_checked(index, "tex_properties");
     t.properties = flags;
     t.minFilter = (flags & 1) ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
-    t.wrap = (flags & 2) ? GL_CLAMP : (flags & 4) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    // the clamp of bit 2 is clamp-to-edge: GL_CLAMP mixes the border colour (black) into
+    // every sample at a picture's edge, which drivers of the format's era never did
+    t.wrap = (flags & 6) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     t.envMode = (flags & 8) ? GL_MODULATE : GL_REPLACE;
     t.target = (flags & 16) ? GL_TEXTURE_1D : GL_TEXTURE_2D;
 }
@@ -406,6 +445,8 @@ void tex_free(int index)
 {
     Texture* t = tex_slot(index);
     if (!t) return;
+    // a picture shared by path stays while another section still uses it
+    if (--t->users > 0) return;
     if (t->glId != kNotUploaded) {
         glDeleteTextures(1, &t->glId);
         // OpenGL may hand the same name out again: the cache must not believe it is bound
@@ -417,7 +458,10 @@ void tex_free(int index)
 
 void tex_freeAll()
 {
-    for (int i = 0; i < kMaxTextures; ++i) tex_free(i);
+    for (int i = 0; i < kMaxTextures; ++i) {
+        if (tex_array[i]) tex_array[i]->users = 1;   // every user goes
+        tex_free(i);
+    }
     tex_count = 0;
     tex_reset_bind();
 }

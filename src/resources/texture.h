@@ -33,6 +33,7 @@ struct Texture {
     int persistent = 0;               // keep data after upload
     int uncompressed = 0;             // never a compressed internal format
     int rowLength = 0;                // bytes between rows of data (a decoded surface's pitch may pad rows)
+    int users = 0;                    // tex_load and tex_new calls that handed this slot out, less tex_free calls
     std::vector<unsigned char> pixelBuffer;   // owned pixels when not the surface's
 
     Texture() = default;
@@ -51,6 +52,25 @@ extern int env_mode;         // bind cache: environment mode set last, -1 when u
 extern void (*tex_glBindTexture)(GLenum target, GLuint texture);
 extern void (*tex_glTexEnvi)(GLenum target, GLenum pname, GLint param);
 
+// Pictures are checked before they are decoded: the four formats that load (PNG, JPEG, BMP,
+// and TGA by its extension), a structure that stays within the file, and a size within these
+// limits and within what the file can hold.
+constexpr int kMaxPictureSide = 16384;                        // pixels a side
+constexpr long long kMaxPicturePixels = 64LL * 1024 * 1024;   // pixels in all (256 MB at 4 bytes each)
+constexpr long long kMaxPictureFileBytes = 512LL * 1024 * 1024;
+
+struct PictureCheck {
+    const char* type = nullptr;   // "PNG", "JPG", "BMP" or "TGA": how the decoder is to read it
+    int width = 0, height = 0;    // as the file declares them
+    bool greyscale = false;       // a PNG of grey levels (decoded with a grey palette)
+    std::string error;            // why the picture must not be decoded; empty when it may
+    std::string warning;          // a fault the picture still loads with (a JPEG cut short)
+};
+PictureCheck tex_checkPicture(const std::string& path, const unsigned char* bytes, size_t size);
+// Checks and decodes a picture held in memory; path names it in messages and gives the TGA
+// extension. Fatal "Error loading '%s': %s" when it cannot; the surface is the caller's.
+SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsigned char>& bytes);
+
 int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one
 int tex_loadUploaded(const std::string& path, int flags);   // tex_load, tex_properties and tex_upload in one
 int tex_new(int width, int height, GLenum format, int components);   // a new texture with unset pixels
@@ -60,7 +80,7 @@ void tex_upload(int index);                       // create the OpenGL texture o
 void tex_bind(int index);                         // bind and set the environment mode through the cache
 void tex_reset_bind();                            // forget the cache
 int tex_get_used_memory();                        // bytes over all slots
-void tex_free(int index);                         // free a texture and empty its slot
+void tex_free(int index);                         // one user less; the last user's call frees it and empties its slot
 void tex_freeAll();                               // release every slot, start the table over (before the context goes)
 void tex_scale(const unsigned char* src, int sw, int sh, int srcRowBytes, unsigned char* dst, int dw, int dh,
                int pixelSize);                    // nearest-neighbour resampling; dst rows are dw * pixelSize bytes

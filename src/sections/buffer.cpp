@@ -17,11 +17,12 @@ void load_buffer_section(const char* type, int maxParams)
 {
     const Section& s = *mySection;
     if (s.paramCount > maxParams) section_error("%s: %d params required.", type, maxParams);
-    if (!(s.param[0] >= 0 && s.param[0] < kFrameBuffers))
-        section_error("%s: Invalid texture buffer number: %i", type, static_cast<int>(s.param[0]));
+    // truncated first, then checked: -0.5 is buffer 0
+    if (section_bufferNumber(s.param[0]) < 0)
+        section_error("%s: Invalid texture buffer number: %i", type, section_paramInt(s.param[0]));
 }
 
-int buffer_texture() { return demoSystem.bufferTexture[static_cast<int>(mySection->param[0])]; }
+int buffer_texture() { return demoSystem.bufferTexture[section_bufferNumber(mySection->param[0])]; }
 
 }   // namespace
 

@@ -19,7 +19,7 @@ struct ImageVars : SectionVars {
 struct ImagePartVars : SectionVars {
     ImageQuad left, right;
     int texture = -1;
-    GLenum wrapS = GL_CLAMP, wrapT = GL_CLAMP;
+    GLenum wrapS = GL_CLAMP_TO_EDGE, wrapT = GL_CLAMP_TO_EDGE;   // never the border colour
     float from = 0, to = 0;   // visible fraction at the start and at the end
 };
 

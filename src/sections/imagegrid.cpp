@@ -27,6 +27,7 @@ struct Image2DVars : SectionVars {
 struct ImageMatrixVars : SectionVars {
     ImageQuad quad;
     int texture = -1;
+    int count = 0;                 // copies drawn: every whole i below param 0
     uint8_t edit = 0;              // edit mode allowed (param 4 = 1)
     float offset[9] = {};          // ScaleX .. TranslateZ added to spline 1 while editing
 };
@@ -182,15 +183,16 @@ void load_imageMatrix()
         const Texture& t = *tex_array[vars->texture];
         rect3d_init(&vars->quad, vars->texture, t.origWidth, t.origHeight);
     } else if (s.param[1] == 1) {
-        // a buffer number outside 0 to 9 names no render buffer
-        if (!(s.param[2] >= 0 && s.param[2] < kFrameBuffers))
-            section_error("imageMatrix: Invalid texture buffer number: %i", static_cast<int>(s.param[2]));
-        vars->texture = demoSystem.bufferTexture[static_cast<int>(s.param[2])];
+        // truncated first, then checked: a number outside 0 to 9 names no render buffer
+        const int buffer = section_bufferNumber(s.param[2]);
+        if (buffer < 0) section_error("imageMatrix: Invalid texture buffer number: %i", section_paramInt(s.param[2]));
+        vars->texture = demoSystem.bufferTexture[buffer];
         const Texture& t = *tex_array[vars->texture];
         rect3d_init(&vars->quad, vars->texture, t.width, t.height);
     } else {
         section_error("imageMatrix: Invalid value for texture or buffer usage selection");
     }
+    vars->count = section_count(0, kMaxImageMatrixCount, true);
     vars->edit = s.param[4] == 1;
     s.vars = std::move(vars);
 }
@@ -207,7 +209,7 @@ void render_imageMatrix()
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     prepare_object(v, 0);
-    for (int i = 0; i < s.param[0]; i++) {
+    for (int i = 0; i < v.count; i++) {
         AxisDrawing();
         rect3d_render(&v.quad);
         prepare_object(v, 1);

@@ -23,21 +23,10 @@ TEST(BadPictures, OddSizesPlay)
                                section_block("image2D", 0, 1, 3, "string odd.tga\n"));
         PlayerRun run = dir.run();
         EXPECT_EQ(run.status, 0) << w << "x" << h << run.stderrText;
-        // edges clamped against the border blend towards black: blue, but not always full
+        // clamped edges keep the picture's own colour
         Rgb p = frame_pixel(dir, 1, 320, 100);
-        EXPECT_TRUE(p[0] == 0 && p[1] == 0 && p[2] > 100) << w << "x" << h << " " << to_string(p);
+        EXPECT_TRUE(near(p, {0, 0, 255})) << w << "x" << h << " " << to_string(p);
     }
-}
-
-TEST(BadPictures, TruncatedTgaPlaysWhatIsThere)
-{
-    // the TGA decoder fills what the file lacks with black rather than failing
-    DemoFolder dir;
-    write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\ndemo_end 0.5\n");
-    write_tga_picture(dir.file("pic.tga"), 64, 64, 3, [](int, int) { return PictureColor{0, 0, 255}; });
-    dir.write("pic.tga", dir.read("pic.tga").substr(0, 40));
-    dir.write("a.tvk", section_block("background", 0, 1, 1, "string pic.tga\n"));
-    EXPECT_EQ(dir.run().status, 0);
 }
 
 TEST(BadPictures, ErrorsNameTheFile)

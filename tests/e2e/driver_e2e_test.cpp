@@ -44,6 +44,11 @@ TEST(DriverE2E, RefusedSettings)
         {"texture_detail -1\n", "Error: texture_detail -1 is out of range (0 to 5)\n"},
         {"record_fps 0\n", "Error: record_fps 0.000000 must be greater than 0\n"},
         {"gl_rttHeight 500\n", "Error: Render target size 1024 x 500 must be powers of two (gl_rttWidth, gl_rttHeight)\n"},
+        // refused at start, before twelve such targets are made
+        {"gl_rttWidth 65536\n",
+         "Error: Render target size 65536 x 512 is beyond the driver's maximum texture size "},
+        {"gl_rttWidth 16384\ngl_rttHeight 16384\n",
+         "Error: Render target size 16384 x 16384 is beyond the limit of 4096 pixels a side (gl_rttWidth, gl_rttHeight)\n"},
     };
     for (const Case& c : cases) {
         PlayerRun run = play(c.globals);

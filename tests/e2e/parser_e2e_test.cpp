@@ -80,6 +80,7 @@ TEST(ParserE2E, ErrorsNameFileAndLine)
         {"one blend factor", "a.tvk", "[image]\nblend ONE\n", "Invalid blend (file './a.tvk', line 2)"},
         {"bad blend factor", "a.tvk", "[image]\nblend ONE HALF\n", "Invalid blend factor (file './a.tvk', line 2)"},
         {"alpha without number", "a.tvk", "[image]\nalpha GREATER\n", "Invalid alpha (file './a.tvk', line 2)"},
+        {"alpha with four items", "a.tvk", "[image]\nalpha LESS 0.1 0.2 0.3\n", "Invalid alpha (file './a.tvk', line 2)"},
         {"bad alpha function", "a.tvk", "[image]\nalpha BIGGER 0.5\n", "Invalid alpha function (file './a.tvk', line 2)"},
         {"spline without file", "a.tvk", "[image]\nspline\n", "Invalid spline (file './a.tvk', line 2)"},
         {"in a sub folder", "sub/b.tvk", "\n\n[nothing]\n", "Unknown section (file './sub/b.tvk', line 3)"},
@@ -175,4 +176,15 @@ TEST(ParserE2E, VeryLongAndUnterminatedLines)
     PlayerRun run = dir.run();
     EXPECT_NE(run.stderrText.find("Line 2... Error: Unknown variable (file './a.tvk', line 2)"), std::string::npos)
         << run.stderrText;
+}
+
+TEST(ParserE2E, ByteOrderMarkIsSkipped)
+{
+    // a script saved by an editor that writes a UTF-8 byte order mark before a comment
+    DemoFolder dir;
+    write_demo_base(dir, "\xEF\xBB\xBF; settings\nrecord 1\nrecord_fps 4\nsound 0\ndemo_end 0.25\n");
+    dir.write("a.tvk", "\xEF\xBB\xBF" "demo_name marked\n");
+    PlayerRun run = dir.run();
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("Line 1... comments found or empty line"), std::string::npos) << run.stderrText;
 }

@@ -106,11 +106,46 @@ TEST_F(Pictures, BackgroundCoversTheBand)
 {
     play(section_block("background", 0, 2, 1, "string halves.tga\n") +
          section_block("image", 0, 2, 2, "string blue.tga\nspline half.spl\n"));
-    // the picture's top half at the top of the band (its clamped edges blend with the border)
+    // the picture's top half at the top of the band
     EXPECT_EQ(at(1, 100, 410), kRed);
     EXPECT_EQ(at(1, 540, 70), kGreen);
     EXPECT_EQ(at(1, 320, 240), kBlue);   // drawn after the background, on top
     EXPECT_EQ(at(1, 320, 59), kBlack);
+}
+
+TEST_F(Pictures, ClampedEdgesKeepThePictureColour)
+{
+    // clamped pictures never mix a border colour into their edges
+    write_tga_picture(dir.file("white.tga"), 64, 64, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+    write_tga_picture(dir.file("first_red.tga"), 64, 64, 3, [](int x, int) {
+        return x == 0 ? PictureColor{255, 0, 0} : PictureColor{0, 255, 0};
+    });
+    play(section_block("background", 0, 2, 1, "string white.tga\n"));
+    const Rgb white{255, 255, 255};
+    for (auto [x, y] : {std::pair{320, 60}, {320, 61}, {320, 63}, {320, 419}, {320, 417}, {0, 240}, {1, 240},
+                        {639, 240}, {638, 240}, {0, 60}, {639, 419}})
+        EXPECT_EQ(at(1, x, y), white) << x << " " << y;
+
+    // nothing revealed: the whole area is the stretched first column
+    dir.write("cover.spl", "0.03125 0.03125 1 0 0 0 0 0 0\n");   // the 64 x 64 picture over the band
+    play(section_block("imagePart", 0, 2, 1, "param 0 0\nstring first_red.tga\nspline cover.spl\n"));
+    for (int x : {2, 100, 320, 637}) EXPECT_EQ(at(1, x, 240), kRed) << x;
+    EXPECT_EQ(at(1, 320, 61), kRed);
+}
+
+TEST(PicturesLowQuality, RenderTargetLargerThanTheWindowFillsTheBand)
+{
+    // the default 1024 x 512 target in the 640 x 480 window: the frame is cut to the window
+    // and stretched over the whole band, with no columns from outside the window
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\ndemo_end 0.25\ngl_lowquality 1\n");
+    write_tga_picture(dir.file("blue.tga"), 64, 64, 3, [](int, int) { return PictureColor{0, 0, 255}; });
+    dir.write("a.tvk", section_block("background", 0, 2, 1, "string blue.tga\n"));
+    PlayerRun run = dir.run();
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    for (auto [x, y] : {std::pair{5, 240}, {320, 240}, {420, 240}, {634, 240}, {634, 65}, {634, 414}, {320, 414}})
+        EXPECT_EQ(frame_pixel(dir, 0, x, y), kBlue) << x << " " << y;
+    EXPECT_EQ(frame_pixel(dir, 0, 320, 30), kBlack);   // the letterbox
 }
 
 TEST_F(Pictures, Image2DKeepsTheAspect)
@@ -159,6 +194,11 @@ TEST_F(Pictures, BuffersSaveAndReplayInOneFrame)
          kBlack},
         {"buffer 9.5 is buffer 9", blueBackground + section_block("saveBuffer", 0, 2, 1, "param 9.5 1\n") +
                                        section_block("renderBuffer", 0, 2, 5, "param 9 0 0 1\n"),
+         kBlue},
+        {"buffer -0.5 is buffer 0 for all three",
+         blueBackground + section_block("saveBuffer", 0, 2, 1, "param -0.5 1\n") +
+             section_block("renderBuffer", 0, 2, 5, "param -0.5 0 0 1\n") +
+             section_block("imageMatrix", 0, 2, 6, "param 1 1 -0.5 1 0\nstring blue.tga\nspline m0.spl\nspline m0.spl\n"),
          kBlue},
         {"imageMatrix shows a render buffer",
          blueBackground + section_block("saveBuffer", 0, 2, 1, "param 4 1 1\n") +

@@ -152,7 +152,15 @@ TEST(TimelineE2E, DebugProgressLines)
     write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.25\ndebug 1\nloop 1\ncompress_tga 1\n");
     dir.write("a.tvk", colour("red", 0, 1, 1) + colour("green", 0, 1, 2));
     PlayerRun run = dir.run({}, 2);
+    // the two faders and the loading section, whose window (0 to 1) meets the played range
     for (const char* line : {"loading: start\n", "loading: 38 sections to be preloaded\n",
-                             "loading: 2 sections to be loaded\n", "main demo loop!\n"})
+                             "loading: 3 sections to be loaded\n", "main demo loop!\n"})
         EXPECT_NE(run.stdoutText.find(line), std::string::npos) << line << run.stdoutText;
+
+    // a loading section outside the played range is neither counted nor loaded again
+    DemoFolder later;
+    write_demo_base(later, "record 1\nrecord_fps 8\nsound 0\ndemo_start 2\ndemo_end 2.25\ndebug 1\nloop 1\n");
+    later.write("a.tvk", colour("red", 0, 3, 1) + colour("green", 0, 3, 2));
+    run = later.run({}, 2);
+    EXPECT_NE(run.stdoutText.find("loading: 2 sections to be loaded\n"), std::string::npos) << run.stdoutText;
 }

@@ -228,7 +228,8 @@ protected:
         }
     }
 
-    void setup(const char* type, std::initializer_list<float> params)
+    void setup(const char* type, std::initializer_list<float> params) { setup(type, std::vector<float>(params)); }
+    void setup(const char* type, const std::vector<float>& params)
     {
         section.type = type_of(type);
         section.paramCount = static_cast<int>(params.size());
@@ -250,7 +251,8 @@ protected:
         ops().render();
     }
     void end() { ops().end(); }
-    void run(const char* type, std::initializer_list<float> params)
+    void run(const char* type, std::initializer_list<float> params) { run(type, std::vector<float>(params)); }
+    void run(const char* type, const std::vector<float>& params)
     {
         setup(type, params);
         load();
@@ -331,8 +333,37 @@ TEST_F(Effects, BlursLeaveAUniformFrame)
         draw_frame({whole(0.4f, 0.6f, 0.8f)});
         const Pixels before = grab();
         with_filter_setup([&] { filter(demoSystem.frameTexture, 8); });
-        // the taps beyond the frame's right and top edges read texels no copy wrote
-        EXPECT_LE(max_difference(before, grab(), 0, 0, kFrameW - 16, kFrameH - 16), 2);
+        // over the whole frame: taps past the right and top edges read the edge
+        EXPECT_LE(max_difference(before, grab()), 2);
+    }
+}
+
+TEST_F(Effects, UniformFrameStaysUniformUnderGlowsAndRadialBlurs)
+{
+    struct Case {
+        const char* type;
+        std::vector<float> params;
+        bool unchanged;   // else: uniform, brighter
+    } cases[] = {
+        {"efxGlow", {0.2f, 0.2f, 0.2f, 1, 8}, false},
+        {"efxRadialBlur", {4, 0, 1, 1, 0.3f, 0.3f, 0.2f, 0.5f, 0.2f, 0.5f}, true},   // off-centre
+        {"efxRadialBlur", {4, 1, 1, 1, 0.3f, 0.3f, 0.9f, 0.1f, 0.9f, 0.1f}, true},   // multipass, near a corner
+        {"efxRadialGlow", {0.2f, 0.2f, 0.2f, 1, 4, 0, 1, 1, 0.3f, 0.3f, 0.2f, 0.5f, 0.2f, 0.5f}, false},
+    };
+    for (const Case& c : cases) {
+        draw_frame({grey(0.4f)});
+        const Pixels before = grab();
+        run(c.type, c.params);
+        const Pixels after = grab();
+        if (c.unchanged) {
+            EXPECT_LE(max_difference(before, after), 2) << c.type;
+        } else {
+            EXPECT_GT(after.at(320, 180), before.at(320, 180) + 20) << c.type;
+            int worst = 0;
+            for (int y = 0; y < kFrameH; y++)
+                for (int x = 0; x < kFrameW; x++) worst = std::max(worst, std::abs(after.at(x, y) - after.at(320, 180)));
+            EXPECT_LE(worst, 2) << c.type;
+        }
     }
 }
 
@@ -660,7 +691,7 @@ TEST_F(Effects, MotionBlurFeedsBackFromTheSecondFrameOfEachActivation)
     EXPECT_EQ(own.width, glDriver.rttWidth);
     EXPECT_EQ(own.height, glDriver.rttHeight);
     EXPECT_EQ(own.envMode, static_cast<GLenum>(GL_MODULATE));
-    EXPECT_EQ(own.wrap, static_cast<GLenum>(GL_CLAMP));
+    EXPECT_EQ(own.wrap, static_cast<GLenum>(GL_CLAMP_TO_EDGE));
     EXPECT_EQ(own.minFilter, static_cast<GLenum>(GL_LINEAR));
     EXPECT_NE(own.glId, ~0u);
 

@@ -83,6 +83,30 @@ TEST(LoadingScreen, EscapeEndsTheLoadingPass)
     EXPECT_THROW(init_sectionQueues(), DemoQuit);
 }
 
+TEST(LoadingScreen, RedrawnAtMostSixtyTimesASecond)
+{
+    // thousands of quick loads: drawing the screen after every one would dominate the pass
+    DemoFolder dir;
+    write_demo_base(dir);
+    std::string sections;
+    for (int i = 0; i < 1500; i++) sections += section_block("efxFader", 0, 10, 1, "param 0 0 0 1 1 1 1 1\n");
+    dir.write("a.tvk", sections);
+    kernel_parse(dir);
+    gldrv_init();
+    init_control_vars();
+    const unsigned swapsBefore = gldrv_swapCount;
+    const Uint32 start = SDL_GetTicks();
+    init_sectionQueues();
+    const Uint32 elapsed = SDL_GetTicks() - start;
+    const unsigned swaps = gldrv_swapCount - swapsBefore;
+    // the first and the last draw always happen; in between one per 16 ms at most
+    EXPECT_GE(swaps, 2u);
+    EXPECT_LE(swaps, 2 + elapsed / 16 + 1) << elapsed << " ms";
+    // the bar still counts every step: 38 preloads, the faders and the loading section
+    EXPECT_EQ(demoSystem.loadCount, 1501);
+    EXPECT_EQ(demoSystem.loadedCount, 38 + 1501);
+}
+
 class Playback : public testing::Test {
 protected:
     void SetUp() override

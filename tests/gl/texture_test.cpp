@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, TextureUploadPathTest,
     ::testing::Values(
         // sizes that are not powers of two go through GLU, which rescales and builds every level
-        PathCase{"npot_linear", 300, 200, 1 | 6, GL_TEXTURE_2D, 256, 256, 128, GL_FALSE, GL_CLAMP, 180000},
+        PathCase{"npot_linear", 300, 200, 1 | 6, GL_TEXTURE_2D, 256, 256, 128, GL_FALSE, GL_CLAMP_TO_EDGE, 180000},
         PathCase{"npot_mipmapped", 3, 2, 4, GL_TEXTURE_2D, 4, 2, 2, GL_FALSE, GL_CLAMP_TO_EDGE, 18},
         PathCase{"one_pixel", 1, 1, 0, GL_TEXTURE_2D, 1, 1, 0, GL_FALSE, GL_REPEAT, 0},
         PathCase{"column", 1, 4096, 0, GL_TEXTURE_2D, 1, 4096, 1, GL_FALSE, GL_REPEAT, 3 * 8191 - 3},

@@ -2,7 +2,10 @@
 // an optional colour map, then the pixels in blue, green, red(, alpha) order.
 #include "support/picture.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -46,6 +49,8 @@ void write_file(const std::string& path, const std::vector<uint8_t>& header, con
     out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
     out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
     if (!out) throw std::runtime_error("cannot write picture " + path);
+    out.close();
+    save_picture_seed(path);
 }
 
 void append_pixel(std::vector<uint8_t>& out, const PictureColor& c, int components)
@@ -139,4 +144,19 @@ void write_tga16_picture(const std::string& path, int width, int height)
         body.push_back(0x80);   // alpha bit
     }
     write_file(path, tga_header(kTypeTrueColour, width, height, 16, kTopLeftOrigin | 1), body);
+}
+
+void save_picture_seed(const std::string& path)
+{
+    const char* folder = std::getenv("TRAVEK_FUZZ_SEEDS");
+    if (!folder || !*folder) return;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return;
+    // one file per content; the extension kept, as it tells a TGA
+    const size_t dot = path.find_last_of("./");
+    const std::string ext = dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : "";
+    std::ofstream out(std::string(folder) + "/" + std::to_string(std::hash<std::string>{}(bytes)) + ext,
+                      std::ios::binary | std::ios::trunc);
+    out << bytes;
 }

@@ -32,3 +32,7 @@ void write_paletted_tga(const std::string& path, int width, int height);
 
 // A 16-bit true-colour TGA (A1R5G5B5): SDL_image decodes it to a 16-bit picture.
 void write_tga16_picture(const std::string& path, int width, int height);
+
+// Copies a picture a test wrote into the folder named by TRAVEK_FUZZ_SEEDS, when that is set:
+// the seeds of the picture fuzz target. Every TGA writer above calls it.
+void save_picture_seed(const std::string& path);

@@ -17,6 +17,9 @@ TEST(FrameGeometry, Modes)
         {"window lower than the band", 640, 300, 1, 0, 0, -30, 640, 360, 0, 0.625f, 0.703125f},
         {"1280x1024 low quality", 1280, 1024, 1, 1, 0, 0, 1024, 512, 720, 1, 1},
         {"1024x768 low quality", 1024, 768, 1, 1, 0, 0, 1024, 512, 576, 1, 1},
+        // a render target larger than the window: the corner is cut to the window
+        {"640x480 low quality", 640, 480, 1, 1, 0, 0, 640, 480, 360, 0.625f, 0.9375f},
+        {"800x400 low quality", 800, 400, 0, 1, 0, 0, 800, 400, 600, 0.78125f, 400 / 512.0f},
     };
     for (const Case& c : cases) {
         gldrv_create();

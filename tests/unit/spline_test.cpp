@@ -136,6 +136,17 @@ TEST(Spline, Errors)
     EXPECT_THROW(motion_load(dir.file("missing.spl")), DemoError);
 }
 
+TEST(Spline, ByteOrderMarkIsSkipped)
+{
+    // editors on some systems open a UTF-8 file with a byte order mark
+    for (const char* text : {"\xEF\xBB\xBF; comment\n1 2\n3 4\n", "\xEF\xBB\xBF" "1 2\n3 4\n", "\xEF\xBB\xBF\n1 2\n3 4\n"}) {
+        auto s = spline_from(text, 1);
+        EXPECT_EQ(s->keyCount, 2) << text;
+        EXPECT_EQ(s->channels, 2) << text;
+        EXPECT_FLOAT_EQ(at(*s, 0, 1), 2) << text;
+    }
+}
+
 TEST(Spline, ChannelsTheFileLacksReadZero)
 {
     auto s = spline_from("1 2\n3 4\n", 1);

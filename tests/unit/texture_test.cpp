@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,13 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, TexturePropertiesTest,
     ::testing::Values(FlagCase{0, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_REPLACE, GL_TEXTURE_2D},
                       FlagCase{1, GL_LINEAR, GL_REPEAT, GL_REPLACE, GL_TEXTURE_2D},
-                      FlagCase{2, GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP, GL_REPLACE, GL_TEXTURE_2D},
+                      FlagCase{2, GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP_TO_EDGE, GL_REPLACE, GL_TEXTURE_2D},
                       FlagCase{4, GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP_TO_EDGE, GL_REPLACE, GL_TEXTURE_2D},
                       FlagCase{5, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_REPLACE, GL_TEXTURE_2D},
-                      FlagCase{6, GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP, GL_REPLACE, GL_TEXTURE_2D},
+                      FlagCase{6, GL_LINEAR_MIPMAP_NEAREST, GL_CLAMP_TO_EDGE, GL_REPLACE, GL_TEXTURE_2D},
                       FlagCase{8, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_MODULATE, GL_TEXTURE_2D},
                       FlagCase{16, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_REPLACE, GL_TEXTURE_1D},
-                      FlagCase{31, GL_LINEAR, GL_CLAMP, GL_MODULATE, GL_TEXTURE_1D},
+                      FlagCase{31, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_MODULATE, GL_TEXTURE_1D},
                       FlagCase{32 | 8, GL_LINEAR_MIPMAP_NEAREST, GL_REPEAT, GL_MODULATE, GL_TEXTURE_2D}),
     [](const auto& info) { return "flags_" + std::to_string(info.param.flags); });
 
@@ -300,7 +301,7 @@ TEST_F(TextureTest, LoadKeepsTheDecodedPictureWhenWithinTheLimit)
 
 TEST_F(TextureTest, FormatFollowsTheDecodedChannelOrder)
 {
-    // TGA decodes blue first, binary PPM red first
+    // TGA decodes blue first, PNG red first
     const int bgr = tex_load(picture("rgb.tga", 2, 2, 3));
     const int bgra = tex_load(picture("rgba.tga", 2, 2, 4, [](int x, int y) {
         return PictureColor{10, 20, 30, uint8_t(100 + x + y)};
@@ -311,7 +312,9 @@ TEST_F(TextureTest, FormatFollowsTheDecodedChannelOrder)
         out << "P6\n2 1\n255\n";
         out.write("\x01\x02\x03\x04\x05\x06", 6);
     }
-    const int rgb = tex_load(ppm);
+    const std::string png = folder.file("red_first.png");
+    ASSERT_EQ(std::system(("/usr/bin/convert " + ppm + " PNG24:" + png).c_str()), 0);
+    const int rgb = tex_load(png);
     EXPECT_EQ(tex_array[bgr]->format, static_cast<GLenum>(GL_BGR));
     EXPECT_EQ(tex_array[bgra]->format, static_cast<GLenum>(GL_BGRA));
     EXPECT_EQ(tex_array[bgra]->components, 4);
@@ -343,6 +346,21 @@ TEST_F(TextureTest, FreedTextureLeavesTheCache)
     EXPECT_EQ(tex_count, 3);
 }
 
+TEST_F(TextureTest, SharedTextureStaysUntilItsLastUserFreesIt)
+{
+    // the loading screen and a section load the same picture; the loading screen frees its copy
+    const std::string path = picture("logo.tga", 2, 2);
+    const int screen = tex_load(path);
+    const int section = tex_load(path);
+    ASSERT_EQ(screen, section);
+    tex_free(screen);
+    ASSERT_NE(tex_array[section], nullptr);
+    EXPECT_EQ(tex_load(path), section);   // still in the cache
+    tex_free(section);
+    tex_free(section);
+    EXPECT_EQ(tex_array[section], nullptr);
+}
+
 TEST_F(TextureTest, LongPathsLoadAndReportWhole)
 {
     // nested folders so that no single name exceeds the file system's limit of 255
@@ -358,7 +376,7 @@ TEST_F(TextureTest, LongPathsLoadAndReportWhole)
 
     const std::string missing = path.substr(0, 296) + ".png";
     const std::string message = error_of([&] { tex_load(missing); });
-    EXPECT_EQ(message, "Error loading '" + missing + "': " + SDL_GetError());
+    EXPECT_EQ(message, "Error loading '" + missing + "': No such file or directory");
 }
 
 struct RefusalCase {
@@ -384,21 +402,36 @@ TEST_F(TextureTest, RefusesPicturesItCannotUse)
          "Unsupported format in '%s'"},
         {"not a picture",
          [](const std::string& p) { std::ofstream(p) << "this is not a picture"; }, "text.png",
-         "Error loading '%s': @"},
+         "Error loading '%s': not a picture this player reads (PNG, JPEG, BMP or TGA)"},
+        {"not a picture named .tga",
+         [](const std::string& p) { std::ofstream(p) << "this is not a picture"; }, "text.tga",
+         "Error loading '%s': not a picture this player reads (TGA type 105)"},
+        {"PNG signature alone",
+         [](const std::string& p) { std::ofstream(p) << "\x89PNG\r\n\x1a\n"; }, "sig.png",
+         "Error loading '%s': damaged PNG: the file ends before its IEND chunk"},
         {"header cut short",
          [](const std::string& p) {
              write_tga_picture(p, 8, 8, 3, position_colour);
              std::filesystem::resize_file(p, 10);
          },
-         "short.tga", "Error loading '%s': @"},
-        {"empty file", [](const std::string& p) { std::ofstream{p}; }, "empty.png", "Error loading '%s': @"},
+         "short.tga", "Error loading '%s': damaged TGA: the file ends inside its header"},
+        {"empty file", [](const std::string& p) { std::ofstream{p}; }, "empty.png",
+         "Error loading '%s': not a picture this player reads (PNG, JPEG, BMP or TGA)"},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "folder.tga",
+         "Error loading '%s': not a regular file"},
         {"zero size",
          [](const std::string& p) {
              const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 24, 0x20};
              std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(header), 18);
          },
-         "nothing.tga", "Error loading '%s': empty picture"},
-        {"missing", [](const std::string&) {}, "missing.tga", "Error loading '%s': @"},
+         "nothing.tga", "Error loading '%s': empty picture (0 x 0 pixels)"},
+        {"missing", [](const std::string&) {}, "missing.tga", "Error loading '%s': No such file or directory"},
+        {"cut short in its pixels",
+         [](const std::string& p) {
+             write_tga_picture(p, 16, 16, 3, position_colour);
+             std::filesystem::resize_file(p, 18 + 16 * 3 * 5 + 7);
+         },
+         "cut.tga", "Error loading '%s': picture of 16 x 16 pixels needs more data than the file holds (damaged or cut short)"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,16 +441,6 @@ TEST_F(TextureTest, RefusesPicturesItCannotUse)
         EXPECT_EQ(message, expected_message(c.expected, path));
         EXPECT_NE(message.find(path), std::string::npos);
     }
-}
-
-TEST_F(TextureTest, PictureCutShortInItsPixelsStillLoads)
-{
-    // the decoder leaves the missing rows blank; nothing reads past the file
-    const std::string path = picture("cut.tga", 16, 16);
-    std::filesystem::resize_file(path, 18 + 16 * 3 * 5 + 7);
-    const int id = tex_load(path);
-    EXPECT_EQ(tex_array[id]->width, 16);
-    EXPECT_EQ(texel(*tex_array[id], 5, 4), position_colour(5, 4));
 }
 
 // ---------------------------------------------------------------- size limit
