@@ -227,7 +227,9 @@ int vorbis_error(int rc)
 // opener looks for the last page backwards from the end of what it is given, which over a
 // long tail of junk (zeros, another file glued on) costs far more than reading the file; it
 // is given the pages only.
-size_t ogg_pages_end(const unsigned char* data, size_t size)
+}  // namespace
+
+size_t snd_oggPagesEnd(const unsigned char* data, size_t size)
 {
     constexpr size_t kPageHeader = 27;   // up to and with the segment count
     static constexpr unsigned char kCapture[] = {'O', 'g', 'g', 'S'};
@@ -251,10 +253,12 @@ size_t ogg_pages_end(const unsigned char* data, size_t size)
     return end ? end : size;
 }
 
+namespace {
+
 std::unique_ptr<SndDecoder> vorbis_open(const unsigned char* data, size_t size, int& error)
 {
     auto dec = std::make_unique<VorbisDecoder>();
-    dec->source = {data, ogg_pages_end(data, size), 0};
+    dec->source = {data, snd_oggPagesEnd(data, size), 0};
     const ov_callbacks callbacks = {ogg_read_cb, ogg_seek_cb, nullptr, ogg_tell_cb};
     int rc = ov_open_callbacks(&dec->source, &dec->file, nullptr, 0, callbacks);
     if (rc != 0) {

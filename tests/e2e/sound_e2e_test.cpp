@@ -79,12 +79,16 @@ struct DiskAudio {
     }
 };
 
-// What the disk driver wrote: interleaved 16-bit stereo.
+// What was played while recording: the samples of the recording's sound track, interleaved
+// 16-bit stereo, one stretch of 44100 / record_fps samples per recorded frame.
 std::vector<int16_t> read_output(const DemoFolder& dir)
 {
-    auto bytes = read_bytes(dir.file("audio.raw"));
-    std::vector<int16_t> out(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); i++) out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    auto bytes = read_bytes(dir.file("video/soundtrack.wav"));
+    constexpr size_t kHeader = 44;
+    if (bytes.size() < kHeader) return {};
+    std::vector<int16_t> out((bytes.size() - kHeader) / 2);
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] = int16_t(bytes[kHeader + 2 * i] | (bytes[kHeader + 2 * i + 1] << 8));
     return out;
 }
 
@@ -285,10 +289,11 @@ TEST(SoundE2E, PlayerStopsOnSoundErrors)
     };
     const std::string prefix = "sound (9, 0.000000 -> 40.000000): ";
     const Case cases[] = {
-        {"no sound device", "sound 1\n", "string music.ogg\n", {"SDL_AUDIODRIVER=no_such_driver"},
+        // a recording mixes into its sound track and needs no device: played on the wall clock
+        {"no sound device", "record 0\nsound 1\n", "string music.ogg\n", {"SDL_AUDIODRIVER=no_such_driver"},
          "FMod: Error initializing output device."},
         {"missing file", "sound 1\n", "string no_such.ogg\n", {}, prefix + "file 'no_such.ogg' not found"},
-        {"not music", "sound 1\n", "string loading.tvk\n", {}, prefix + "FMod: Unknown file format"},
+        {"not music", "sound 1\n", "string loading.tvk\n", {}, prefix + "FMod: Unknown file format (file 'loading.tvk')"},
         {"two params", "sound 1\n", "string music.ogg\nparam 0 2\n", {}, prefix + "sound: 3 params needed"},
         {"no string", "sound 1\n", "", {}, prefix + "1 string needed"},
     };
