@@ -160,7 +160,8 @@ TEST(TimelineE2E, DebugProgressLines)
     DemoFolder dir;
     write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.25\ndebug 1\nloop 1\ncompress_tga 1\n");
     dir.write("a.tvk", colour("red", 0, 1, 1) + colour("green", 0, 1, 2));
-    PlayerRun run = dir.run({}, 2);
+    // a recording ends at demo_end, looping and debug or not
+    PlayerRun run = dir.run({}, 20);
     for (const char* line : {"loading: start\n", "loading: 38 sections to be preloaded\n",
                              "loading: 2 sections to be loaded\n", "main demo loop!\n"})
         EXPECT_NE(run.stdoutText.find(line), std::string::npos) << line << run.stdoutText;
