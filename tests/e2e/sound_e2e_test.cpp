@@ -1,5 +1,5 @@
-// Music in step with the timeline, heard through SDL's disk audio driver, which writes the
-// mixed output to a file at real-time speed: where the music starts, that pause silences it,
+// Music in step with the timeline, heard through the recording's sound track (what the
+// sound section played, frame by frame): where the music starts, that pause silences it,
 // that play, seeking and restart put it back at the right second, the errors the player
 // stops with, and that "sound 0" never opens the sound system.
 #include <gtest/gtest.h>
