@@ -53,29 +53,13 @@ Wav read_wav(const std::string& path)
 }
 
 // The music of the sound tests: tones that change every second.
-struct Music {
-    TempDir dir;
-    std::vector<float> signal = make_signal(kRate, 12);
-    std::vector<unsigned char> file[2];
-    Music()
-    {
-        for (Codec c : {Codec::Ogg, Codec::Mp3}) file[int(c)] = read_bytes(encode(dir, "music", signal, kRate, c));
-    }
-};
-
-Music& music()
+EncodedMusic& music()
 {
-    static Music m;
+    static EncodedMusic m(12);
     return m;
 }
 
-std::string put_music(const DemoFolder& dir, Codec c)
-{
-    std::string name = std::string("music.") + codec_name(c);
-    EXPECT_FALSE(music().file[int(c)].empty()) << "the encoder failed: install vorbis-tools and lame";
-    write_bytes(dir.file(name), music().file[int(c)]);
-    return name;
-}
+std::string put_music(const DemoFolder& dir, Codec c) { return music().put(dir.path(), c); }
 
 // Where in the music a piece of the track starts, searched near the expected frame.
 int64_t music_at(const std::vector<int16_t>& track, int64_t trackFrame, int64_t expected, int radius = 441)

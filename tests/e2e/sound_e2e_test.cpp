@@ -26,30 +26,13 @@ constexpr size_t kSilentGap = 256;         // silent frames that separate two st
 constexpr size_t kLocateFrames = 2048;     // frames compared to place a stretch in the music
 constexpr int64_t kFramesPerMs = kRate / 1000;   // 44 (and a tenth)
 
-struct Music {
-    TempDir dir;
-    std::vector<float> signal = make_signal(kRate, kSeconds);
-    std::vector<unsigned char> file[2];
-    Music()
-    {
-        for (Codec c : {Codec::Ogg, Codec::Mp3}) file[int(c)] = read_bytes(encode(dir, "music", signal, kRate, c));
-    }
-};
-
-Music& music()
+EncodedMusic& music()
 {
-    static Music m;
+    static EncodedMusic m(kSeconds);
     return m;
 }
 
-// Writes the music into the folder as music.ogg or music.mp3; returns that name.
-std::string put_music(const DemoFolder& dir, Codec c)
-{
-    std::string name = std::string("music.") + codec_name(c);
-    EXPECT_FALSE(music().file[int(c)].empty()) << "the encoder failed: install vorbis-tools and lame";
-    write_bytes(dir.file(name), music().file[int(c)]);
-    return name;
-}
+std::string put_music(const DemoFolder& dir, Codec c) { return music().put(dir.path(), c); }
 
 std::string sound_section(float start, float end, const std::string& lines)
 {
