@@ -366,17 +366,29 @@ std::string working_folder()
     return getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
+// A descriptor numbered above the three standard ones (a closed standard descriptor's number
+// would otherwise be taken, and lost again by dup2).
+int above_standard(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
 // Standard error and standard output go to the two logs, never through a link; the reason
 // when that cannot be done.
 bool open_logs(std::string& why)
 {
+    // the terminal first, before a log could take the number of a closed standard descriptor
+    terminalFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     std::string reason;
-    int err = zfile_createFd("stderr.txt", reason);
+    int err = above_standard(zfile_createFd("stderr.txt", reason));
     if (err < 0) {
         why = "cannot write the log '" + working_folder() + "/stderr.txt': " + reason;
         return false;
     }
-    int out = zfile_createFd("stdout.txt", reason);
+    int out = above_standard(zfile_createFd("stdout.txt", reason));
     if (out < 0) {
         ::close(err);
         why = "cannot write the log '" + working_folder() + "/stdout.txt': " + reason;
@@ -384,7 +396,6 @@ bool open_logs(std::string& why)
     }
     std::fflush(stderr);
     std::fflush(stdout);
-    terminalFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     dup2(err, STDERR_FILENO);
     dup2(out, STDOUT_FILENO);
     ::close(err);
