@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Builds the player and plays a demo: the bundled sample demo, or the demo folder given.
 # With a display it plays in a window. Without one it renders the demo off-screen in
-# record mode and turns the frames (and the music) into an MP4, then says where it is.
+# record mode and turns the frames and the demo's own sound track into an MP4, then says
+# where it is.
+#
+#   ./play.sh [--no-build] [DEMO_FOLDER]
+#
+# Only the player and the sample demo's data are built here; ./test.sh builds the rest.
+# --no-build uses the player already in build/.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/scripts/setup.sh"
+build=1
+if [ "${1:-}" = "--no-build" ]; then
+  build=0
+  shift
+fi
+[ "$build" -eq 0 ] || "$here/scripts/setup.sh" travek sample_demo
 
 demo="${1:-$here/build/sample}"
 demo="$(cd "$demo" && pwd)"
+fps=25
 
 if [ -n "${DISPLAY:-}" ]; then
   cd "$demo"
@@ -19,39 +31,29 @@ if [ -n "${DISPLAY:-}" ]; then
     status=0
     SDL_AUDIODRIVER=dummy "$here/build/travek" || status=$?
   fi
-  [ "$status" -eq 0 ] || tail -n 1 stderr.txt >&2
+  # the player itself printed its error and where its log is
   exit "$status"
 fi
 
+# The demo is played from a copy, so that its folder is left as it was; the player records
+# every frame and the music as the sound section plays it, whatever the scripts say.
 work="$(mktemp -d)"
-cp -r "$demo/." "$work/"
-mkdir -p "$work/video"
-# a script of its own, read like any other: record every frame, no sound card needed
-# (frames are stepped, not played in real time, so music played meanwhile would be of no use)
-printf 'record 1\nrecord_fps 25\nsound 0\n' > "$work/zz_offscreen_record.tvk"
+mkdir -p "$work/demo"
+cp -r "$demo/." "$work/demo/"
 echo "Rendering $demo off-screen..."
 status=0
-(cd "$work" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$here/build/travek") || status=$?
+(cd "$work/demo" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+   "$here/build/travek" --record "$work/video" --fps "$fps" 2>"$work/terminal.txt") || status=$?
 if [ "$status" -ne 0 ]; then
   echo "The player stopped with status $status:" >&2
-  tail -n 3 "$work/stderr.txt" >&2
+  grep '^Error: ' "$work/terminal.txt" >&2 || grep '^travek: ' "$work/terminal.txt" >&2 \
+    || tail -n 1 "$work/demo/stderr.txt" >&2 || true
+  echo "Full log: $work/demo/stderr.txt (the copy of the demo is kept in $work; remove it when done)" >&2
   exit "$status"
 fi
 
 out="$here/build/$(basename "$demo").mp4"
-music=()
-if [ -f "$work/music.txt" ]; then
-  # music.txt: the music file (relative to the demo folder) and the second of it the
-  # recording starts at. The player rendered without sound, so the music goes in here.
-  track="" start=""
-  read -r track start < "$work/music.txt" || true
-  if [ -n "$track" ] && [ -f "$work/$track" ]; then
-    music=(-ss "${start:-0}" -i "$work/$track" -c:a aac -b:a 192k -shortest)
-  else
-    echo "music.txt names '$track', which is not in the demo folder: the video has no sound" >&2
-  fi
-fi
-ffmpeg -loglevel error -y -framerate 25 -i "$work/video/%08d.tga" "${music[@]}" \
-  -c:v libx264 -pix_fmt yuv420p "$out"
+ffmpeg -loglevel error -y -framerate "$fps" -i "$work/video/%08d.tga" -i "$work/video/soundtrack.wav" \
+  -map 0:v -map 1:a -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 192k "$out"
 rm -rf "$work"
 echo "Wrote $out"

@@ -7,6 +7,8 @@
 // cost against one frame at 60 frames per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "../tests/unit/sound_audio.h"
@@ -106,5 +108,28 @@ void BM_Spectrum(benchmark::State& state)
 BENCHMARK(BM_Spectrum)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Opening music followed by a long tail of junk (here 64 MB of zeros) against opening the
+// same music alone: "tail_ratio" near 1 means the junk costs no more than a pass over it.
+void BM_OpenWithJunkTail(benchmark::State& state)
+{
+    const std::vector<unsigned char>& clean = files().music[state.range(0)];
+    std::vector<unsigned char> tailed = clean;
+    tailed.resize(clean.size() + (64u << 20), 0);
+    double cleanSeconds = 0, tailedSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(snd_stream_open(clean.data(), clean.size()));
+        auto t1 = std::chrono::steady_clock::now();
+        auto s = snd_stream_open(tailed.data(), tailed.size());
+        auto t2 = std::chrono::steady_clock::now();
+        if (!s) state.SkipWithError("the music with a tail did not open");
+        cleanSeconds += std::chrono::duration<double>(t1 - t0).count();
+        tailedSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["tail_ratio"] = tailedSeconds / std::max(cleanSeconds, 1e-9);
+    state.SetLabel(codec_name(Codec(state.range(0))));
+}
+BENCHMARK(BM_OpenWithJunkTail)->Arg(int(Codec::Ogg))->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

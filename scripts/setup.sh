@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the player, its tests and tools need, then configures and
-# builds into build/. Quick when everything is already there.
+# builds into build/: the targets named (./play.sh: the player and the sample demo), or
+# everything. Quick when everything is already there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,4 +27,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2
+if [ $# -gt 0 ]; then
+  cmake --build build -j2 --target "$@"
+else
+  cmake --build build -j2
+fi

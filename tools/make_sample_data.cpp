@@ -2,7 +2,7 @@
 // build copies demos/sample there first and then runs this program on it):
 //   data/fonts/font.tga      the debug font
 //   data/pictures/*.tga      the loading screen's pictures and those of later parts
-//   data/music/track.ogg     the music, and music.txt naming it for play.sh
+//   data/music/track.ogg     the music
 // Usage: make_sample_data OUTPUT_FOLDER
 #include <cstdio>
 #include <exception>

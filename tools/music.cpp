@@ -304,12 +304,5 @@ std::vector<std::string> sample_write_music(const std::string& folder)
     std::filesystem::create_directories(dir);
     const std::string trackPath = dir + "/track.ogg";
     encode_vorbis(mix_track(), trackPath);
-
-    // for play.sh: the track to put under the recorded frames, from the demo's first second
-    const std::string listPath = folder + "/music.txt";
-    std::ofstream list(listPath);
-    list << "data/music/track.ogg 0\n";
-    list.close();
-    if (!list) throw std::runtime_error("cannot write '" + listPath + "'");
-    return {trackPath, listPath};
+    return {trackPath};
 }

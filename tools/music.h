@@ -4,6 +4,5 @@
 #include <vector>
 
 // data/music/track.ogg: 48 seconds at 44100 Hz stereo, 120 beats per minute, in four parts
-// that follow the demo's; and music.txt, which tells play.sh the track and the second the
-// demo starts at in it. Returns the paths written.
+// that follow the demo's. Returns the paths written.
 std::vector<std::string> sample_write_music(const std::string& folder);

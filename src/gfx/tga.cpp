@@ -5,10 +5,13 @@
 #include "gfx/tga.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "kernel/zfile.h"
 
 namespace {
 
@@ -21,11 +24,6 @@ constexpr unsigned char kTgaRunBit = 0x80;
 constexpr size_t kMaxStepBytes = 4 + 1 + kTgaMaxPacketPixels * 3;
 // Pixels compared per block while following a long run.
 constexpr size_t kRunBlockPixels = 16;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 inline const unsigned char* pixel_at(const unsigned char* pixels, size_t index)
 {
@@ -149,32 +147,49 @@ void write_tga_rle_data_bgr(FILE* file, const unsigned char* pixels, int width, 
     rle_write_image<false>(file, pixels, width, height);
 }
 
-void tga_save(const std::string& path, unsigned char* pixels, int width, int height, int compress)
+namespace {
+
+// Opens the file without following a link, writes header and pixels, then closes it; the
+// reason of the first failure, or empty when the whole file is on disk.
+template <class WritePixels>
+std::string tga_write_file(const std::string& path, int width, int height, int compress, WritePixels writePixels)
 {
-    if (!valid_size(width, height)) return;
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (!file) return;
+    if (!valid_size(width, height)) return "a picture of that size cannot be written";
+    std::string why;
+    ZWriteFile file = zfile_create(path, why);
+    if (!file) return why;
+    errno = 0;
     write_tga_header(file.get(), width, height, compress);
-    if (compress) {
-        write_tga_rle_data(file.get(), pixels, width, height);
-        return;
-    }
-    size_t rowBytes = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = pixels + y * rowBytes;
-        for (size_t i = 0; i < rowBytes; i += 3) std::swap(row[i], row[i + 2]);
-        std::fwrite(row, 1, rowBytes, file.get());
-    }
+    writePixels(file.get());
+    if (std::ferror(file.get())) return std::strerror(errno ? errno : EIO);
+    if (!zfile_finish(std::move(file), why)) return why;
+    return "";
 }
 
-void tga_save_bgr(const std::string& path, const unsigned char* pixels, int width, int height, int compress)
+}  // namespace
+
+std::string tga_save(const std::string& path, unsigned char* pixels, int width, int height, int compress)
 {
-    if (!valid_size(width, height)) return;
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (!file) return;
-    write_tga_header(file.get(), width, height, compress);
-    if (compress)
-        write_tga_rle_data_bgr(file.get(), pixels, width, height);
-    else
-        std::fwrite(pixels, 1, static_cast<size_t>(width) * height * 3, file.get());
+    return tga_write_file(path, width, height, compress, [&](FILE* f) {
+        if (compress) {
+            write_tga_rle_data(f, pixels, width, height);
+            return;
+        }
+        size_t rowBytes = static_cast<size_t>(width) * 3;
+        for (int y = 0; y < height; ++y) {
+            unsigned char* row = pixels + y * rowBytes;
+            for (size_t i = 0; i < rowBytes; i += 3) std::swap(row[i], row[i + 2]);
+            if (std::fwrite(row, 1, rowBytes, f) != rowBytes) return;
+        }
+    });
+}
+
+std::string tga_save_bgr(const std::string& path, const unsigned char* pixels, int width, int height, int compress)
+{
+    return tga_write_file(path, width, height, compress, [&](FILE* f) {
+        if (compress)
+            write_tga_rle_data_bgr(f, pixels, width, height);
+        else
+            std::fwrite(pixels, 1, static_cast<size_t>(width) * height * 3, f);
+    });
 }

@@ -65,6 +65,22 @@ struct DemoSystem {
 
 extern DemoSystem demoSystem;    // written by the kernel; read by every module
 
+// What the command line asks for. Applied over the script variables once every script is
+// read, so no script can undo it. A plain start (no options) leaves everything as the
+// scripts say.
+struct DemoOptions {
+    bool record = false;                 // --record DIR: record every frame, and the sound track
+    std::string recordFolder = "video";  // where frames and the sound track go
+    float recordFps = 0;                 // --fps N: frames per demo second; 0 when not given
+};
+extern DemoOptions demoOptions;          // written by dkernel_parseOptions; read by the kernel and frame capture
+
+enum class OptionsResult { Run, Help, Usage };
+// Reads the command line; on Usage, message is the one-line reason.
+OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, std::string& message);
+extern const char* const dkernel_usage;     // "usage: travek [--record DIR] [--fps N] [--help] [FOLDER]"
+extern const char* const dkernel_helpText;  // what travek --help prints
+
 // One row of the configuration variable table.
 enum class VarType { Int, Float, String };
 struct ScriptCommand {
@@ -83,3 +99,12 @@ void init_control_vars();                           // reset the playback counte
 void dkernel_closeDemo();                           // shut down sound, video and SDL; print the score
 std::string dkernel_benchScore();                   // "Score: %.2f" or empty when runTime <= 0
 int dkernel_main(int argc, char** argv);            // the whole start-up sequence; returns the exit status
+void dkernel_applyOptions();                        // the command line over the script variables, with a trace line each
+void dkernel_checkSettings();                       // refuse values that would make the player misbehave (fatal)
+bool dkernel_recordingOver();                       // recording, and the clock has passed the recording's end
+
+// SIGINT and SIGTERM ask the player to stop; the main loop and the loading pass end at their
+// next check, as after Escape.
+void dkernel_installSignals();
+bool dkernel_stopRequested();                       // a stop signal arrived
+void dkernel_loadPoll();                            // during long loads: events and signals; quitting ends the process with status 0

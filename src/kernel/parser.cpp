@@ -316,17 +316,8 @@ void loadScriptFile(const std::string& path)
 
 void recurseDirectories(const std::string& folder)
 {
-    struct DirCloser {
-        void operator()(ZZIP_DIR* d) const { zzip_closedir(d); }
-    };
-    std::unique_ptr<ZZIP_DIR, DirCloser> dir(zzip_opendir(folder.c_str()));
-    if (!dir) return;   // a file, or missing
-    while (ZZIP_DIRENT* entry = zzip_readdir(dir.get())) {
-        const char* name = entry->d_name;
-        if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || !strcasecmp(name, "Travek Visuals Engine.app"))
-            continue;
-        std::string path = folder + "/" + name;
-        recurseDirectories(path);
+    // the file layer's walk: regular files only, no loops through links, bounded depth
+    zfile_walk(folder, [](const std::string& path, const char* name) {
         if (std::strstr(name, ".tvk")) loadScriptFile(path);
-    }
+    });
 }

@@ -49,6 +49,9 @@ void process_timer()
     ds.timeStep = ds.frameTime;
     ds.runTime += ds.frameTime;
     calculate_fps(ds.frameTime);
+    // a recording ends at its end: it neither loops nor pauses there (nor goes on for ever)
+    if (dkernel_recordingOver()) ds.exitDemo = 1;
+    if (dkernel_stopRequested()) ds.exitDemo = 1;
 }
 
 void pause_timer()
@@ -60,6 +63,7 @@ void pause_timer()
     ds.frameTime = ds.currentTime - ds.lastTime;
     ds.lastTime = ds.currentTime;
     calculate_fps(ds.frameTime);
+    if (dkernel_stopRequested()) ds.exitDemo = 1;
 }
 
 void dkernel_pause()

@@ -91,6 +91,7 @@ void loading_poll()
 {
     SDL_Event event;
     if (SDL_PollEvent(&event)) eventHandler(event);
+    if (dkernel_stopRequested()) demoSystem.exitDemo = 1;
     if (demoSystem.exitDemo) throw DemoQuit{};
 }
 

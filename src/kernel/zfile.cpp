@@ -1,11 +1,53 @@
-// Buffered reading over zziplib: scripts and splines are read a byte at a time by the line
-// reader, which would otherwise cost one system call per byte.
+// The file layer: buffered reading over zziplib (scripts and splines are read a byte at a
+// time by the line reader, which would otherwise cost one system call per byte), the bounded
+// folder walk, and the creation of the files the player writes.
 #include "kernel/zfile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <set>
+#include <utility>
+
+#include "kernel/report.h"
+
+namespace {
+
+void (*readPoll)() = nullptr;
+constexpr size_t kPollEvery = 1u << 20;   // bytes read between two polls
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+}  // namespace
+
+void zfile_setPoll(void (*poll)()) { readPoll = poll; }
+
+void zfile_checkRegular(const std::string& path)
+{
+    struct stat st {};
+    // a name that is not on disk may still be a member of a zip archive: zziplib decides
+    if (::stat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) dkernel_error("'%s' is not a regular file", path.c_str());
+}
+
+bool zfile_exists(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    ZZIP_FILE* f = zzip_fopen(path.c_str(), "rb");
+    if (!f) return false;
+    zzip_fclose(f);
+    return true;
+}
 
 std::unique_ptr<ZFile> ZFile::open(const std::string& path, const char* mode)
 {
+    zfile_checkRegular(path);
     ZZIP_FILE* f = zzip_fopen(path.c_str(), mode);
     if (!f) return nullptr;
     return std::unique_ptr<ZFile>(new ZFile(f));
@@ -23,6 +65,11 @@ bool ZFile::fill()
     }
     pos_ = 0;
     len_ = static_cast<size_t>(n);
+    sincePoll_ += len_;
+    if (sincePoll_ >= kPollEvery && readPoll) {
+        sincePoll_ = 0;
+        readPoll();
+    }
     return true;
 }
 
@@ -49,11 +96,166 @@ size_t ZFile::read(void* out, size_t bytes)
 bool ZFile::readAll(std::vector<unsigned char>& out, size_t limit)
 {
     out.clear();
-    unsigned char chunk[65536];
+    std::vector<unsigned char> chunk(kPollEvery);
     for (;;) {
-        size_t n = read(chunk, sizeof chunk);
+        size_t n = read(chunk.data(), chunk.size());
         if (n == 0) return true;
         if (out.size() + n > limit) return false;
-        out.insert(out.end(), chunk, chunk + n);
+        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
     }
+}
+
+// ---- Folder walk ------------------------------------------------------------------------
+
+namespace {
+
+using Visit = std::function<void(const std::string&, const char*)>;
+using FolderId = std::pair<dev_t, ino_t>;
+
+struct Walk {
+    const Visit& visit;
+    std::set<FolderId> visited;
+};
+
+bool skipped_name(const char* name)
+{
+    return !std::strcmp(name, ".") || !std::strcmp(name, "..") || !strcasecmp(name, "Travek Visuals Engine.app");
+}
+
+// Members of a zip archive: they are read through zziplib and are regular by nature.
+void walk_archive(Walk& w, const std::string& path)
+{
+    struct DirCloser {
+        void operator()(ZZIP_DIR* d) const { zzip_closedir(d); }
+    };
+    std::unique_ptr<ZZIP_DIR, DirCloser> dir(zzip_opendir(path.c_str()));
+    if (!dir || zzip_dir_real(dir.get())) return;
+    while (ZZIP_DIRENT* entry = zzip_readdir(dir.get())) {
+        if (skipped_name(entry->d_name)) continue;
+        std::string member = path + "/" + entry->d_name;
+        if (member.size() >= PATH_MAX) continue;
+        w.visit(member, entry->d_name);
+    }
+}
+
+void walk_folder(Walk& w, const std::string& folder, int depth)
+{
+    struct DirCloser {
+        void operator()(DIR* d) const { closedir(d); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) {
+        dkernel_warn("folder '%s' skipped: %s", folder.c_str(), errno_text(errno).c_str());
+        return;
+    }
+    while (dirent* entry = readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (skipped_name(name)) continue;
+        std::string path = folder + "/" + name;
+        if (path.size() >= PATH_MAX) {
+            dkernel_warn("'%s' skipped: the path is too long", path.c_str());
+            continue;
+        }
+        struct stat st {};
+        // links are followed; a dangling one, or one we may not look at, is no script
+        if (::stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth + 1 > kMaxFolderDepth) {
+                dkernel_warn("folder '%s' skipped: more than %d levels deep", path.c_str(), kMaxFolderDepth);
+                continue;
+            }
+            if (!w.visited.insert({st.st_dev, st.st_ino}).second) {
+                dkernel_warn("folder '%s' skipped: it leads to a folder already read", path.c_str());
+                continue;
+            }
+            walk_folder(w, path, depth + 1);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            if (std::strstr(name, ".tvk")) dkernel_warn("'%s' skipped: not a regular file", path.c_str());
+            continue;
+        }
+        walk_archive(w, path);
+        w.visit(path, name);
+    }
+}
+
+}  // namespace
+
+void zfile_walk(const std::string& root, const Visit& visit)
+{
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;   // a file, or missing
+    Walk w{visit, {}};
+    w.visited.insert({st.st_dev, st.st_ino});
+    walk_folder(w, root, 0);
+}
+
+// ---- Writing ----------------------------------------------------------------------------
+
+int zfile_createFd(const std::string& path, std::string& why)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        ::close(fd);
+        why = "not a regular file";
+        return -1;
+    }
+    int err = errno;
+    struct stat st {};
+    if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        why = "it is a symbolic link, and the player does not write through links";
+    else
+        why = errno_text(err);
+    return -1;
+}
+
+ZWriteFile zfile_create(const std::string& path, std::string& why)
+{
+    int fd = zfile_createFd(path, why);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        why = errno_text(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return ZWriteFile(f);
+}
+
+bool zfile_finish(ZWriteFile file, std::string& why)
+{
+    FILE* f = file.release();
+    bool failed = std::fflush(f) != 0 || std::ferror(f);
+    int err = errno;
+    if (std::fclose(f) != 0 && !failed) {
+        failed = true;
+        err = errno;
+    }
+    if (failed) why = errno_text(err ? err : EIO);
+    return !failed;
+}
+
+bool zfile_makeFolder(const std::string& path, std::string& why)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        why = S_ISLNK(st.st_mode) ? "it is a symbolic link, and the player does not write through links"
+                                  : "it is not a folder";
+        return false;
+    }
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string parent = path.substr(0, slash);
+        struct stat pst {};
+        if (::stat(parent.c_str(), &pst) != 0 && !zfile_makeFolder(parent, why)) return false;
+    }
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        why = errno_text(errno);
+        return false;
+    }
+    return true;
 }

@@ -1,14 +1,22 @@
-// Files read through zziplib (plain files, or files inside zip archives), closed on every path.
+// The player's file layer. Reading goes through zziplib (plain files, or files inside zip
+// archives), closed on every path; only regular files are read, so a pipe or a device named
+// like a data file cannot block or flood the player. Writing (logs, frames, screenshots, the
+// recording's sound track) never follows a symbolic link. The folder walk is bounded.
 #pragma once
 #include <zzip/zzip.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+constexpr int kMaxFolderDepth = 64;   // folders deeper than this below the walk's start are skipped
+
 class ZFile {
 public:
-    static std::unique_ptr<ZFile> open(const std::string& path, const char* mode = "rb");  // null when it cannot be opened
+    // Null when it cannot be opened; a fatal error when the name is not a regular file.
+    static std::unique_ptr<ZFile> open(const std::string& path, const char* mode = "rb");
     ~ZFile();
     ZFile(const ZFile&) = delete;
     ZFile& operator=(const ZFile&) = delete;
@@ -23,5 +31,32 @@ private:
     ZZIP_FILE* file_;
     unsigned char buffer_[4096];
     size_t pos_ = 0, len_ = 0;
+    size_t sincePoll_ = 0;                   // bytes read since the last poll
     bool eof_ = false;
 };
+
+void zfile_checkRegular(const std::string& path);   // fatal "'%s' is not a regular file" for folders, pipes, devices
+bool zfile_exists(const std::string& path);         // the name is taken (a file, a folder, a link, anything)
+
+// Calls visit for every regular file under root (and every member of a zip archive found
+// there), in listing order, folders before the file that names them. Links to folders
+// already walked, folders deeper than kMaxFolderDepth and unreadable folders are skipped
+// with a warning.
+void zfile_walk(const std::string& root, const std::function<void(const std::string& path, const char* name)>& visit);
+
+// Files the player writes: created or truncated, never through a symbolic link.
+// -1 and the reason when that cannot be done.
+int zfile_createFd(const std::string& path, std::string& why);
+struct ZFileCloser {
+    void operator()(FILE* f) const
+    {
+        if (f) std::fclose(f);
+    }
+};
+using ZWriteFile = std::unique_ptr<FILE, ZFileCloser>;
+ZWriteFile zfile_create(const std::string& path, std::string& why);   // null and the reason on failure
+bool zfile_finish(ZWriteFile file, std::string& why);                  // flush and close; false and the reason on failure
+bool zfile_makeFolder(const std::string& path, std::string& why);      // the folder and its parents; no link accepted as the last one
+
+// Long reads check between chunks whether the user or a signal asked to stop.
+void zfile_setPoll(void (*poll)());

@@ -2,12 +2,15 @@
 // and resuming every channel, and the figures of the timing overlay.
 #include "music/sound.h"
 
+#include "kernel/demo.h"
 #include "kernel/report.h"
 #include "music/soundlayer.h"
 
 void sound_init()
 {
-    if (!snd_init(SndOutput::Device)) dkernel_error("FMod: %s", FMOD_ErrorString(snd_error()));
+    // a recording mixes frame by frame into its sound track instead of playing to a device
+    SndOutput output = demoSystem.record ? SndOutput::Silent : SndOutput::Device;
+    if (!snd_init(output)) dkernel_error("FMod: %s", FMOD_ErrorString(snd_error()));
 }
 
 void sound_end() { snd_close(); }

@@ -33,11 +33,12 @@ void load_sound()
     const std::string& name = s.string[0];
     auto file = ZFile::open(name, "rb");
     if (!file) section_error("file '%s' not found", name.c_str());
-    if (!file->readAll(v.fileData, kMaxMusicBytes)) section_error("FMod: %s", FMOD_ErrorString(kSndErrMemory));
+    if (!file->readAll(v.fileData, kMaxMusicBytes))
+        section_error("FMod: %s (file '%s')", FMOD_ErrorString(kSndErrMemory), name.c_str());
     file.reset();
 
     v.stream = snd_stream_open(v.fileData.data(), v.fileData.size());
-    if (!v.stream) section_error("FMod: %s", FMOD_ErrorString(snd_error()));
+    if (!v.stream) section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), name.c_str());
     if (s.paramCount != 0 && s.paramCount != 3) section_error("sound: 3 params needed");
 }
 
@@ -51,10 +52,11 @@ void init_sound()
     if (s.elapsed > 0) {
         // truncated toward zero; a clock past any music's length only has to stay in range
         auto ms = static_cast<unsigned>(std::min(s.elapsed * 1000.0f, kMaxSeekMs));
-        if (!snd_stream_seek(v.stream.get(), ms)) section_error("FMod: %s", FMOD_ErrorString(snd_error()));
+        if (!snd_stream_seek(v.stream.get(), ms))
+            section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), s.string[0].c_str());
     }
     v.channel = snd_stream_play(v.stream.get());
-    if (v.channel < 0) section_error("FMod: %s", FMOD_ErrorString(snd_error()));
+    if (v.channel < 0) section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), s.string[0].c_str());
     snd_spectrum_enable(true);
 
     if (s.paramCount != 0) {

@@ -223,10 +223,42 @@ int vorbis_error(int rc)
     }
 }
 
+// The end of the last complete Ogg page, found in one forward pass over the image. The Vorbis
+// opener looks for the last page backwards from the end of what it is given, which over a
+// long tail of junk (zeros, another file glued on) costs far more than reading the file; it
+// is given the pages only.
+}  // namespace
+
+size_t snd_oggPagesEnd(const unsigned char* data, size_t size)
+{
+    constexpr size_t kPageHeader = 27;   // up to and with the segment count
+    static constexpr unsigned char kCapture[] = {'O', 'g', 'g', 'S'};
+    size_t pos = 0, end = 0;
+    while (pos + kPageHeader <= size) {
+        if (std::memcmp(data + pos, kCapture, sizeof kCapture) != 0 || data[pos + 4] != 0) {
+            const void* next = memmem(data + pos + 1, size - pos - 1, kCapture, sizeof kCapture);
+            if (!next) break;
+            pos = size_t(static_cast<const unsigned char*>(next) - data);
+            continue;
+        }
+        size_t segments = data[pos + 26];
+        size_t body = 0;
+        if (pos + kPageHeader + segments > size) break;
+        for (size_t i = 0; i < segments; i++) body += data[pos + kPageHeader + i];
+        size_t pageEnd = pos + kPageHeader + segments + body;
+        if (pageEnd > size) break;
+        end = pageEnd;
+        pos = pageEnd;
+    }
+    return end ? end : size;
+}
+
+namespace {
+
 std::unique_ptr<SndDecoder> vorbis_open(const unsigned char* data, size_t size, int& error)
 {
     auto dec = std::make_unique<VorbisDecoder>();
-    dec->source = {data, size, 0};
+    dec->source = {data, snd_oggPagesEnd(data, size), 0};
     const ov_callbacks callbacks = {ogg_read_cb, ogg_seek_cb, nullptr, ogg_tell_cb};
     int rc = ov_open_callbacks(&dec->source, &dec->file, nullptr, 0, callbacks);
     if (rc != 0) {

@@ -67,6 +67,10 @@ float snd_cpu_usage();                  // percent of real time spent decoding a
 void snd_spectrum_enable(bool on);      // the spectrum is measured only once enabled
 const float* snd_spectrum();            // 512 magnitudes (0..1) of the last 1024 output samples; null when off
 
+// The end of the last complete Ogg page of a file image (the whole size when it holds none):
+// what the Vorbis opener is given, so that junk after the music costs one pass over it.
+size_t snd_oggPagesEnd(const unsigned char* data, size_t size);
+
 // Silent output, for tests and benchmarks.
 bool snd_silent_mix(int16_t* out, int frames);     // mix the next frames (interleaved stereo); false unless silent
 void snd_silent_spectrum(const float* values);     // 512 values snd_spectrum returns instead of measuring; null: measure again

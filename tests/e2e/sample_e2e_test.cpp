@@ -284,13 +284,8 @@ TEST(SampleE2E, MusicLastsAsLongAsTheDemo)
     const std::set<float> ends = demo_end_values(sample_folder());
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_NEAR(double(snd_stream_length(stream.get())) / kMusicRate, *ends.begin(), 0.05);
-
-    // play.sh puts the music under the recorded frames from the demo's first second
-    std::ifstream list(sample_folder() / "music.txt");
-    std::string trackName, start;
-    list >> trackName >> start;
-    EXPECT_EQ(trackName, "data/music/track.ogg");
-    EXPECT_EQ(start, "0");
+    // the recording writes its own sound track: nothing tells play.sh where the music is
+    EXPECT_FALSE(std::filesystem::exists(sample_folder() / "music.txt"));
 }
 
 TEST(SampleE2E, MusicPlaysWithABeatEveryHalfSecond)

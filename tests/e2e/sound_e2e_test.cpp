@@ -1,5 +1,5 @@
-// Music in step with the timeline, heard through SDL's disk audio driver, which writes the
-// mixed output to a file at real-time speed: where the music starts, that pause silences it,
+// Music in step with the timeline, heard through the recording's sound track (what the
+// sound section played, frame by frame): where the music starts, that pause silences it,
 // that play, seeking and restart put it back at the right second, the errors the player
 // stops with, and that "sound 0" never opens the sound system.
 #include <gtest/gtest.h>
@@ -26,30 +26,13 @@ constexpr size_t kSilentGap = 256;         // silent frames that separate two st
 constexpr size_t kLocateFrames = 2048;     // frames compared to place a stretch in the music
 constexpr int64_t kFramesPerMs = kRate / 1000;   // 44 (and a tenth)
 
-struct Music {
-    TempDir dir;
-    std::vector<float> signal = make_signal(kRate, kSeconds);
-    std::vector<unsigned char> file[2];
-    Music()
-    {
-        for (Codec c : {Codec::Ogg, Codec::Mp3}) file[int(c)] = read_bytes(encode(dir, "music", signal, kRate, c));
-    }
-};
-
-Music& music()
+EncodedMusic& music()
 {
-    static Music m;
+    static EncodedMusic m(kSeconds);
     return m;
 }
 
-// Writes the music into the folder as music.ogg or music.mp3; returns that name.
-std::string put_music(const DemoFolder& dir, Codec c)
-{
-    std::string name = std::string("music.") + codec_name(c);
-    EXPECT_FALSE(music().file[int(c)].empty()) << "the encoder failed: install vorbis-tools and lame";
-    write_bytes(dir.file(name), music().file[int(c)]);
-    return name;
-}
+std::string put_music(const DemoFolder& dir, Codec c) { return music().put(dir.path(), c); }
 
 std::string sound_section(float start, float end, const std::string& lines)
 {
@@ -79,12 +62,16 @@ struct DiskAudio {
     }
 };
 
-// What the disk driver wrote: interleaved 16-bit stereo.
+// What was played while recording: the samples of the recording's sound track, interleaved
+// 16-bit stereo, one stretch of 44100 / record_fps samples per recorded frame.
 std::vector<int16_t> read_output(const DemoFolder& dir)
 {
-    auto bytes = read_bytes(dir.file("audio.raw"));
-    std::vector<int16_t> out(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); i++) out[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    auto bytes = read_bytes(dir.file("video/soundtrack.wav"));
+    constexpr size_t kHeader = 44;
+    if (bytes.size() < kHeader) return {};
+    std::vector<int16_t> out((bytes.size() - kHeader) / 2);
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] = int16_t(bytes[kHeader + 2 * i] | (bytes[kHeader + 2 * i + 1] << 8));
     return out;
 }
 
@@ -285,10 +272,11 @@ TEST(SoundE2E, PlayerStopsOnSoundErrors)
     };
     const std::string prefix = "sound (9, 0.000000 -> 40.000000): ";
     const Case cases[] = {
-        {"no sound device", "sound 1\n", "string music.ogg\n", {"SDL_AUDIODRIVER=no_such_driver"},
+        // a recording mixes into its sound track and needs no device: played on the wall clock
+        {"no sound device", "record 0\nsound 1\n", "string music.ogg\n", {"SDL_AUDIODRIVER=no_such_driver"},
          "FMod: Error initializing output device."},
         {"missing file", "sound 1\n", "string no_such.ogg\n", {}, prefix + "file 'no_such.ogg' not found"},
-        {"not music", "sound 1\n", "string loading.tvk\n", {}, prefix + "FMod: Unknown file format"},
+        {"not music", "sound 1\n", "string loading.tvk\n", {}, prefix + "FMod: Unknown file format (file 'loading.tvk')"},
         {"two params", "sound 1\n", "string music.ogg\nparam 0 2\n", {}, prefix + "sound: 3 params needed"},
         {"no string", "sound 1\n", "", {}, prefix + "1 string needed"},
     };

@@ -5,6 +5,9 @@
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
+#include "support/kernel_run.h"
+#include "kernel/demo.h"
+#include "kernel/scheduler.h"
 
 namespace {
 
@@ -100,29 +103,35 @@ TEST(TimelineE2E, PlayedRangeDecidesWhatIsLoaded)
     }
 }
 
+// Played here frame by frame: a recording never loops nor pauses at its end (it ends there),
+// but the frames the kernel draws follow the same rules as in a window.
 TEST(TimelineE2E, LoopRestartsFromDemoStart)
 {
     DemoFolder dir;
     write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.5\nloop 1\n");
     dir.write("a.tvk", colour("red", 0, 1, 1));
-    PlayerRun run = dir.run({}, 3);   // loops until killed
-    EXPECT_EQ(run.status, -1);
-    // the frame counter starts again at every restart: frames 0 to 4 only
-    EXPECT_EQ(count_frames(dir), 5);
+    kernel_start(dir);
+    run_frames(5);                 // seconds 0 to 0.5
+    EXPECT_EQ(demoSystem.frameCount, 5);
+    run_frames(1);                 // past demo_end: the demo restarts and draws second 0
+    EXPECT_EQ(demoSystem.frameCount, 1);
+    EXPECT_FLOAT_EQ(demoSystem.runTime, 0.125f);
+    EXPECT_EQ(demoSystem.state, 0);
+    dkernel_closeDemo();
 }
 
 TEST(TimelineE2E, DebugPausesOnTheLastFrame)
 {
     DemoFolder dir;
-    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.5\ndebug 1\ncompress_tga 1\n");
+    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.5\ndebug 1\n");
     dir.write("a.tvk", section_block("efxFader", 0, 1, 1, "param 0 0 0 1 1 1 1 1\n"));
-    PlayerRun run = dir.run({}, 3);
-    EXPECT_EQ(run.status, -1);
-    int frames = count_frames(dir);
-    ASSERT_GT(frames, 8);
-    // paused at demo_end: the second 0.5 stays on screen (the last file may be cut short by the kill)
-    EXPECT_TRUE(near(centre(dir, frames - 2), {128, 128, 128}, 2)) << to_string(centre(dir, frames - 2));
-    EXPECT_NE(run.stdoutText.find("main demo loop!\n"), std::string::npos);
+    kernel_start(dir);
+    run_frames(8);
+    // paused at demo_end: the second 0.5 stays on screen
+    EXPECT_EQ(demoSystem.state, kStatePaused);
+    EXPECT_FLOAT_EQ(demoSystem.runTime, 0.5f);
+    EXPECT_TRUE(near(centre(dir, 7), {128, 128, 128}, 2)) << to_string(centre(dir, 7));
+    dkernel_closeDemo();
 }
 
 TEST(TimelineE2E, LoadingSectionErrors)
@@ -151,7 +160,8 @@ TEST(TimelineE2E, DebugProgressLines)
     DemoFolder dir;
     write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.25\ndebug 1\nloop 1\ncompress_tga 1\n");
     dir.write("a.tvk", colour("red", 0, 1, 1) + colour("green", 0, 1, 2));
-    PlayerRun run = dir.run({}, 2);
+    // a recording ends at demo_end, looping and debug or not
+    PlayerRun run = dir.run({}, 20);
     // the two faders and the loading section, whose window (0 to 1) meets the played range
     for (const char* line : {"loading: start\n", "loading: 38 sections to be preloaded\n",
                              "loading: 3 sections to be loaded\n", "main demo loop!\n"})
@@ -161,6 +171,6 @@ TEST(TimelineE2E, DebugProgressLines)
     DemoFolder later;
     write_demo_base(later, "record 1\nrecord_fps 8\nsound 0\ndemo_start 2\ndemo_end 2.25\ndebug 1\nloop 1\n");
     later.write("a.tvk", colour("red", 0, 3, 1) + colour("green", 0, 3, 2));
-    run = later.run({}, 2);
+    run = later.run({}, 20);
     EXPECT_NE(run.stdoutText.find("loading: 2 sections to be loaded\n"), std::string::npos) << run.stdoutText;
 }

@@ -1,6 +1,6 @@
 // Frame capture through the real driver: the recorded file holds exactly the window's
-// pixels, nothing is written (and nothing reported) without a video/ folder, and a
-// screenshot takes the first free screenNN.tga name.
+// pixels, a missing video/ folder is made, a frame that cannot be written stops the player,
+// and a screenshot takes the first free screenNN.tga name, never writing through a link.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -15,6 +15,7 @@
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
+#include "kernel/report.h"
 #include "support/tga_reader.h"
 
 namespace fs = std::filesystem;
@@ -193,20 +194,51 @@ TEST_F(CaptureTest, OddWidthRowsArePacked)
     EXPECT_EQ(image->rgb, read_window(317, 201));
 }
 
-TEST_F(CaptureTest, NoVideoFolderWritesNothingAndReportsNothing)
+// A recording loses no frame silently: a missing video/ is made, and a frame that cannot be
+// written is a fatal error that names the file and the reason.
+TEST_F(CaptureTest, MissingVideoFolderIsMadeAndLostFramesAreFatal)
 {
-    for (int compress : {0, 1}) {
+    {
         WorkFolder folder;
-        demoSystem.compressTga = compress;
         demoSystem.frameCount = 3;
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
         EXPECT_NO_THROW(gldrv_capture());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        EXPECT_TRUE(folder.entries().empty());
+        EXPECT_EQ(folder.entries(), (std::set<std::string>{"video", "video/00000003.tga"}));
     }
+    {
+        WorkFolder folder;
+        std::ofstream("video") << "a file";
+        demoSystem.frameCount = 0;
+        try {
+            gldrv_capture();
+            ADD_FAILURE() << "no error";
+        } catch (const DemoError& e) {
+            EXPECT_STREQ(e.what(), "cannot record into the folder 'video': it is not a folder");
+        }
+    }
+    {
+        WorkFolder folder;
+        fs::create_directories("video/00000005.tga");
+        demoSystem.frameCount = 5;
+        try {
+            gldrv_capture();
+            ADD_FAILURE() << "no error";
+        } catch (const DemoError& e) {
+            EXPECT_STREQ(e.what(), "cannot write the frame 'video/00000005.tga': Is a directory");
+        }
+    }
+}
+
+// A name that is taken, also by a link to somewhere else, is never written through.
+TEST_F(CaptureTest, ScreenshotSkipsLinks)
+{
+    WorkFolder folder;
+    std::ofstream("target.txt") << "keep";
+    fs::create_symlink("target.txt", "screen00.tga");
+    fs::create_symlink("missing.txt", "screen01.tga");
+    gldrv_screenshot();
+    EXPECT_TRUE(fs::exists("screen02.tga"));
+    EXPECT_FALSE(fs::exists("missing.txt"));
+    EXPECT_EQ(fs::file_size("target.txt"), 4u);
 }
 
 TEST_F(CaptureTest, ScreenshotTakesTheFirstFreeNumber)

@@ -47,15 +47,22 @@ bool DemoFolder::exists(const std::string& relative) const { return fs::exists(f
 
 void DemoFolder::mkdir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
 
-PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSeconds) const
+PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSeconds,
+                          const std::vector<std::string>& args) const
 {
+    // the terminal: a file beside the folder, so that the player's own files stay as they are
+    const std::string terminal = path_ + ".terminal";
+    std::vector<char*> argv{const_cast<char*>("travek")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         if (chdir(path_.c_str()) != 0) _exit(127);
+        if (!freopen(terminal.c_str(), "w", stderr) || dup2(fileno(stderr), 1) < 0) _exit(127);
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(TRAVEK_BIN, "travek", static_cast<char*>(nullptr));
+        execv(TRAVEK_BIN, argv.data());
         _exit(127);
     }
     PlayerRun result;
@@ -74,6 +81,14 @@ PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSecond
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.stderrText = read("stderr.txt");
     result.stdoutText = read("stdout.txt");
+    {
+        std::ifstream in(terminal, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        result.terminalText = ss.str();
+    }
+    std::error_code ec;
+    fs::remove(terminal, ec);
     return result;
 }
 

@@ -8,6 +8,7 @@ struct PlayerRun {
     int status = -1;       // exit status (or -1 when killed)
     std::string stderrText;
     std::string stdoutText;
+    std::string terminalText;   // what the player wrote to the standard error and output it was started with
 };
 
 class DemoFolder {
@@ -24,9 +25,10 @@ public:
     bool exists(const std::string& relative) const;
     void mkdir(const std::string& relative) const;
 
-    // Run build/travek in the folder with the given extra environment ("NAME=value"),
-    // killed after timeoutSeconds.
-    PlayerRun run(const std::vector<std::string>& env = {}, int timeoutSeconds = 60) const;
+    // Run build/travek in the folder with the given extra environment ("NAME=value") and
+    // command-line arguments, killed after timeoutSeconds.
+    PlayerRun run(const std::vector<std::string>& env = {}, int timeoutSeconds = 60,
+                  const std::vector<std::string>& args = {}) const;
 
 private:
     std::string path_;

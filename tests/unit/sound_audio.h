@@ -98,8 +98,35 @@ inline std::string encode(const TempDir& dir, const std::string& name, const std
         ? "oggenc -Q -r -B 16 -C 2 -R " + std::to_string(rate) + " --raw-endianness 0 -q 6 -o '" + out + "' '" + rawPath + "'"
         : "lame --quiet -r -s " + std::string(khz) + " --bitwidth 16 --signed --little-endian -m s -b 128 '" + rawPath + "' '" + out + "'";
     if (std::system((cmd + " 2>/dev/null").c_str()) != 0) return {};
+    // TRAVEK_SEED_DIR: the music files the tests write also seed the music fuzz target
+    if (const char* seeds = std::getenv("TRAVEK_SEED_DIR")) {
+        std::error_code ec;
+        std::filesystem::create_directories(seeds, ec);
+        std::filesystem::copy_file(out, std::filesystem::path(seeds) / (name + std::to_string(rate) + "." + codec_name(codec)),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
     return out;
 }
+
+// A signal of some seconds at 44100 Hz, encoded once as Ogg and as MP3 (empty when the
+// encoder is missing), in a folder of its own.
+struct EncodedMusic {
+    TempDir dir;
+    std::vector<float> signal;
+    std::vector<unsigned char> file[2];
+    explicit EncodedMusic(double seconds, int rate = 44100) : signal(make_signal(rate, seconds))
+    {
+        for (Codec c : {Codec::Ogg, Codec::Mp3}) file[int(c)] = read_bytes(encode(dir, "music", signal, rate, c));
+    }
+    // Writes one of the files into a folder as music.ogg or music.mp3; returns that name.
+    std::string put(const std::string& folder, Codec c) const
+    {
+        if (file[int(c)].empty()) throw std::runtime_error("the encoder failed: install vorbis-tools and lame");
+        std::string name = std::string("music.") + codec_name(c);
+        write_bytes(folder + "/" + name, file[int(c)]);
+        return name;
+    }
+};
 
 // Mean squared difference between output frames and the signal from a frame on (left channel).
 inline double mismatch(const std::vector<float>& signal, const std::vector<int16_t>& out, int64_t from, size_t frames)

@@ -420,3 +420,35 @@ TEST_F(SoundLayer, BadInputGivesAnErrorOrACleanEnd)
         EXPECT_GE(play_to_end(int64_t(kSeconds * kRate)), 0);
     }
 }
+
+// Junk after the last page (a tail of zeros, another file glued on) is cut before the Vorbis
+// opener sees it: one forward pass finds the pages' end, and the music is the same.
+TEST_F(SoundLayer, OggJunkAfterTheLastPageIsCutOff)
+{
+    const std::vector<unsigned char>& clean = music().file[int(Codec::Ogg)];
+    ASSERT_FALSE(clean.empty());
+    EXPECT_EQ(snd_oggPagesEnd(clean.data(), clean.size()), clean.size());
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> tail;
+    };
+    std::vector<unsigned char> looksLikeAPage = {'O', 'g', 'g', 'S', 0, 0, 0, 0};
+    looksLikeAPage.resize(4096, 0xff);   // a header whose segments run past the end
+    const Case cases[] = {
+        {"zeros", std::vector<unsigned char>(8u << 20, 0)},
+        {"a page cut short", looksLikeAPage},
+        {"text", std::vector<unsigned char>(100000, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> tailed = clean;
+        tailed.insert(tailed.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(snd_oggPagesEnd(tailed.data(), tailed.size()), clean.size());
+        auto s = snd_stream_open(tailed.data(), tailed.size());
+        ASSERT_TRUE(s) << FMOD_ErrorString(snd_error());
+        EXPECT_EQ(snd_stream_length(s.get()), int64_t(kSeconds * kRate));
+    }
+    // no page at all: everything is given to the opener, which refuses it
+    std::vector<unsigned char> none(1000, 0);
+    EXPECT_EQ(snd_oggPagesEnd(none.data(), none.size()), none.size());
+}

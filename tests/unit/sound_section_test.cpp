@@ -123,9 +123,11 @@ TEST_F(SoundSection, LoadErrorsInTheirOrder)
         {"two strings", {files().ogg, files().ogg}, {}, "1 string needed"},
         {"missing file", {"no_such_music.ogg"}, {}, "file 'no_such_music.ogg' not found"},
         {"missing file before the params", {"no_such_music.ogg"}, {1, 2}, "file 'no_such_music.ogg' not found"},
-        {"not music", {files().garbage}, {}, "FMod: Unknown file format"},
-        {"not music before the params", {files().garbage}, {1, 2}, "FMod: Unknown file format"},
-        {"empty file", {files().empty}, {0, 2, 8}, "FMod: Unknown file format"},
+        // music errors name the file
+        {"not music", {files().garbage}, {}, "FMod: Unknown file format (file '" + files().garbage + "')"},
+        {"not music before the params", {files().garbage}, {1, 2},
+         "FMod: Unknown file format (file '" + files().garbage + "')"},
+        {"empty file", {files().empty}, {0, 2, 8}, "FMod: Unknown file format (file '" + files().empty + "')"},
         {"one param", {files().ogg}, {1}, "sound: 3 params needed"},
         {"two params", {files().mp3}, {1, 2}, "sound: 3 params needed"},
         {"four params", {files().ogg}, {1, 2, 3, 4}, "sound: 3 params needed"},
@@ -191,7 +193,8 @@ TEST_F(SoundSection, InitFailsWhenTheSystemIsNotStarted)
         init_sound();
         ADD_FAILURE() << "no error";
     } catch (const DemoError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(kPrefix) + "FMod: This command failed because FSOUND_Init was not called");
+        EXPECT_EQ(std::string(e.what()), std::string(kPrefix) + "FMod: This command failed because FSOUND_Init was not called (file '" +
+                                             files().ogg + "')");
     }
 }
 

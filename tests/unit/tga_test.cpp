@@ -489,17 +489,22 @@ TEST_F(TgaTest, ReaderRefusesCutFiles)
 
 // --- files that cannot be created -------------------------------------------------------------
 
-TEST_F(TgaTest, UnwritablePathIsSkippedSilently)
+// The writer itself never throws: it says why a file could not be written, and the caller
+// decides (a lost frame is fatal, a lost screenshot a warning).
+TEST_F(TgaTest, UnwritablePathGivesTheReason)
 {
     std::ofstream(path("plain-file")) << "x";
-    const std::string paths[] = {path("missing/out.tga"), path("plain-file/out.tga"), ""};
+    fs::create_symlink(path("plain-file"), path("link.tga"));
+    const std::string paths[] = {path("missing/out.tga"), path("plain-file/out.tga"), "", path("link.tga")};
     Image image = uniform(4, 4, 1, 2, 3);
     for (const std::string& target : paths)
         for (int compress : {0, 1}) {
             Bytes pixels = image.rgb;
-            EXPECT_NO_THROW(tga_save(target, pixels.data(), 4, 4, compress)) << target;
-            EXPECT_NO_THROW(tga_save_bgr(target, pixels.data(), 4, 4, compress)) << target;
+            EXPECT_NE(tga_save(target, pixels.data(), 4, 4, compress), "") << target;
+            EXPECT_NE(tga_save_bgr(target, pixels.data(), 4, 4, compress), "") << target;
         }
+    EXPECT_EQ(tga_save(path("link.tga"), image.rgb.data(), 4, 4, 0),
+              "it is a symbolic link, and the player does not write through links");
     EXPECT_FALSE(fs::exists(path("missing")));
     EXPECT_EQ(fs::file_size(path("plain-file")), 1u);
 }

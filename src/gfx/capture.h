@@ -1,0 +1,8 @@
+// The recording's files: the folder of frames (video/, or the folder the command line names),
+// created when missing, and the sound track beside the frames.
+#pragma once
+#include <string>
+
+void capture_begin();                  // before the first frame: the folder and the sound track (fatal on failure)
+void capture_end();                    // the sound track is complete
+std::string capture_frameName(int frame);   // "video/%08d.tga" in the recording's folder
