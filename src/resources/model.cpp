@@ -1,0 +1,121 @@
+// The model cache and the loading steps around the two readers: the file's bytes through
+// zziplib, the reader chosen by content, the geometry pass, the transparent split, the cache
+// slot; and the textures of the materials, loaded on request of a section.
+#include "resources/model.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "kernel/report.h"
+#include "kernel/zfile.h"
+#include "resources/model_bytes.h"
+#include "resources/texture.h"
+
+SceneCacheEntry sceneCache[kModelCacheSlots];
+int sceneCount = 0;
+
+namespace {
+
+constexpr size_t kModelFileMax = size_t(1) << 30;   // a model file larger than 1 GiB is refused
+
+std::vector<std::unique_ptr<Model>> model_store;   // every model read, cached or not, until model_freeAll
+std::string lastError;
+
+}  // namespace
+
+void ModelBytes::fail(const char* fmt, ...)
+{
+    char buffer[kMessageSize];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    throw ModelFormatError{buffer};
+}
+
+bool model_readFile(const std::string& path, std::vector<unsigned char>& out)
+{
+    auto file = ZFile::open(path, "rb");
+    if (!file) return false;
+    return file->readAll(out, kModelFileMax);
+}
+
+std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
+                                   std::string* why)
+{
+    std::unique_ptr<Model> model;
+    try {
+        model = HRead3dsScene(data, size);
+        if (!model) model = readLWO(data, size);
+        if (!model) {
+            if (why) *why = "'" + name + "' is neither a 3DS nor an LWO2 file";
+            return nullptr;
+        }
+    } catch (const ModelFormatError& e) {
+        if (why) *why = "'" + name + "' is damaged: " + e.message;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        if (why) *why = "'" + name + "' is too large to read";
+        return nullptr;
+    }
+    calculateNormals(model.get());
+    reorderFaces(model.get());
+    return model;
+}
+
+Model* model_load(const char* filename)
+{
+    for (int i = 0; i < sceneCount; ++i)
+        if (strcasecmp(sceneCache[i].name.c_str(), filename) == 0) return sceneCache[i].model;
+
+    std::vector<unsigned char> bytes;
+    if (!model_readFile(filename, bytes)) {
+        lastError = dkernel_format("'%s' cannot be read", filename);
+        return nullptr;
+    }
+    auto model = model_parse(bytes.data(), bytes.size(), filename, &lastError);
+    if (!model) return nullptr;
+
+    Model* result = model.get();
+    model_store.push_back(std::move(model));
+    sceneCache[sceneCount] = {filename, result};
+    ++sceneCount;
+    if (sceneCount > kModelCacheSlots - 1) dkernel_error("Too many 3ds scenes");
+    return result;
+}
+
+void model_uncache_last()
+{
+    if (sceneCount == 0) return;
+    --sceneCount;
+    sceneCache[sceneCount] = {};
+}
+
+void model_freeAll()
+{
+    for (SceneCacheEntry& e : sceneCache) e = {};
+    sceneCount = 0;
+    model_store.clear();
+    lastError.clear();
+}
+
+const std::string& model_error() { return lastError; }
+
+void model_upload_tex(Model* model, const char* folder)
+{
+    // materials newest first, as the list runs
+    for (auto it = model->materials.rbegin(); it != model->materials.rend(); ++it) {
+        Material& mat = **it;
+        if (mat.texture != 1) continue;
+        const std::string path = std::string(folder) + mat.textureFile;
+        if (path.size() > static_cast<size_t>(kModelPathMax))
+            dkernel_error("Texture path of material texture '%s' is longer than %d characters",
+                          mat.textureFile.c_str(), kModelPathMax);
+        std::fprintf(stderr, "Uploading texture: %s\n", path.c_str());
+        mat.texture = tex_load(path);
+        tex_properties(mat.texture, 41263);   // linear, no mipmaps, clamped, modulate
+        tex_upload(mat.texture);
+    }
+}
