@@ -7,9 +7,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 #include "kernel/report.h"
-#include "kernel/zfile.h"
+#include <zzip/zzip.h>
 #include "resources/model_bytes.h"
 #include "resources/texture.h"
 
@@ -35,11 +36,34 @@ void ModelBytes::fail(const char* fmt, ...)
     throw ModelFormatError{buffer};
 }
 
+// The file is read in one piece into a buffer of its size (zziplib knows it for plain files
+// and for files inside an archive); a file that turns out longer than it said grows the buffer.
 bool model_readFile(const std::string& path, std::vector<unsigned char>& out)
 {
-    auto file = ZFile::open(path, "rb");
+    std::unique_ptr<ZZIP_FILE, decltype(&zzip_fclose)> file(zzip_fopen(path.c_str(), "rb"), zzip_fclose);
     if (!file) return false;
-    return file->readAll(out, kModelFileMax);
+    ZZIP_STAT st{};
+    size_t expected = 0;
+    if (zzip_fstat(file.get(), &st) == 0 && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
+    if (expected > kModelFileMax) return false;
+    out.resize(expected);
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            unsigned char probe[4096];
+            const zzip_ssize_t n = zzip_fread(probe, 1, sizeof probe, file.get());
+            if (n <= 0) break;
+            if (got + static_cast<size_t>(n) > kModelFileMax) return false;
+            out.insert(out.end(), probe, probe + n);
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        const zzip_ssize_t n = zzip_fread(out.data() + got, 1, out.size() - got, file.get());
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return true;
 }
 
 std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,

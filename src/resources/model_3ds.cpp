@@ -139,28 +139,28 @@ struct Reader3ds {
             break;
         case 0x4110: {
             const uint16_t n = in.le16();
-            in.need(static_cast<size_t>(n) * 12);
+            const unsigned char* p = in.take(static_cast<size_t>(n) * 12);
             obj.vertices.assign(n, Vertex{});
             for (Vertex& v : obj.vertices) {
-                const float x = in.lef(), y = in.lef(), z = in.lef();
                 // the file's Z-up axes become Y-up
-                v.position[0] = x;
-                v.position[1] = z;
-                v.position[2] = -y;
+                v.position[0] = ModelBytes::lefat(p);
+                v.position[1] = ModelBytes::lefat(p + 8);
+                v.position[2] = -ModelBytes::lefat(p + 4);
+                p += 12;
             }
             break;
         }
         case 0x4120: {
             const uint16_t n = in.le16();
-            in.need(static_cast<size_t>(n) * 8);
+            const unsigned char* p = in.take(static_cast<size_t>(n) * 8);
             obj.cornerPool.assign(static_cast<size_t>(n) * 3, FaceCorner{});
             obj.faces.assign(n, Face{});
-            for (size_t i = 0; i < n; ++i) {
+            for (size_t i = 0; i < n; ++i, p += 8) {
                 Face& f = obj.faces[i];
                 f.cornerCount = 3;
                 f.corners = &obj.cornerPool[i * 3];
-                for (int k = 0; k < 3; ++k) f.corners[k].vertex = in.le16();
-                f.flags = in.le16();
+                for (int k = 0; k < 3; ++k) f.corners[k].vertex = ModelBytes::le16at(p + 2 * k);
+                f.flags = ModelBytes::le16at(p + 6);
             }
             // the face list's own sub-chunks (material and smoothing groups) follow its data
             subChunks(c.end, [this, &obj](const Chunk& s) { object(s, obj); });
@@ -186,12 +186,13 @@ struct Reader3ds {
         }
         case 0x4140: {
             const uint16_t n = in.le16();
-            in.need(static_cast<size_t>(n) * 8);
+            const unsigned char* p = in.take(static_cast<size_t>(n) * 8);
             TexCoordList list;
             list.entries.resize(n);
             for (TexCoordEntry& e : list.entries) {
-                e.u = in.lef();
-                e.v = in.lef();
+                e.u = ModelBytes::lefat(p);
+                e.v = ModelBytes::lefat(p + 4);
+                p += 8;
             }
             obj.texCoordLists.push_back(std::move(list));
             break;

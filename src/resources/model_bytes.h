@@ -76,6 +76,29 @@ public:
         return s;
     }
     const unsigned char* here() const { return data_ + pos_; }
+    // n bytes at once, for arrays whose length was checked once instead of per value
+    const unsigned char* take(size_t n)
+    {
+        need(n);
+        const unsigned char* p = data_ + pos_;
+        pos_ += n;
+        return p;
+    }
+    static uint16_t le16at(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+    static float lefat(const unsigned char* p)
+    {
+        const uint32_t u = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
+    static float befat(const unsigned char* p)
+    {
+        const uint32_t u = static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    }
     size_t need(size_t n)
     {
         if (n > left()) fail("data runs past the end of its chunk");

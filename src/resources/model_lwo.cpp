@@ -48,11 +48,11 @@ struct ReaderLwo {
     {
         MeshObject& obj = current();
         const size_t n = (end - in.pos()) / 12;
+        const unsigned char* p = in.take(n * 12);
         obj.vertices.assign(n, Vertex{});
         for (Vertex& v : obj.vertices) {
-            v.position[0] = in.bef();
-            v.position[1] = in.bef();
-            v.position[2] = in.bef();
+            for (int i = 0; i < 3; ++i) v.position[i] = ModelBytes::befat(p + 4 * i);
+            p += 12;
         }
     }
 
@@ -176,6 +176,7 @@ struct ReaderLwo {
         str();   // the map's name
         TexCoordList list;
         list.isVmad = isVmad;
+        list.entries.reserve((end - in.pos()) / (isVmad ? 12 : 10));   // entries are at least this long
         while (in.pos() < end) {
             TexCoordEntry e;
             e.vertex = in.vx();
