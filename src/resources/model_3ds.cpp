@@ -6,8 +6,6 @@
 // Every chunk must lie inside its parent and inside the file; a chunk shorter than its own
 // header, data running past its chunk, a name without its zero within 255 characters, or an
 // index that cannot be valid makes the whole file refused.
-#include <strings.h>
-
 #include "resources/model.h"
 #include "resources/model_bytes.h"
 
@@ -24,6 +22,7 @@ struct Reader3ds {
     ModelBytes in;
     Model& model;
     int depth = 0;
+    MaterialIndex materialsSoFar;   // material groups find only materials read before them
 
     // The header of the next chunk, checked against the current limit (its parent).
     Chunk header()
@@ -64,6 +63,7 @@ struct Reader3ds {
             auto m = std::make_unique<Material>();
             Material& mat = *m;
             subChunks(c.end, [this, &mat](const Chunk& s) { material(s, mat); });
+            materialsSoFar.add(&mat);
             model.materials.push_back(std::move(m));
             break;
         }
@@ -168,12 +168,7 @@ struct Reader3ds {
         }
         case 0x4130: {
             const std::string name = in.str();
-            Material* mat = nullptr;   // among the materials read so far, the newest of that name
-            for (auto it = model.materials.rbegin(); it != model.materials.rend(); ++it)
-                if (strcasecmp((*it)->name.c_str(), name.c_str()) == 0) {
-                    mat = it->get();
-                    break;
-                }
+            Material* mat = materialsSoFar.find(name);   // the newest of that name, or null
             const uint16_t n = in.le16();
             in.need(static_cast<size_t>(n) * 2);
             for (int i = 0; i < n; ++i) {
@@ -224,7 +219,7 @@ std::unique_ptr<Model> HRead3dsScene(const unsigned char* data, size_t size)
 {
     if (size < 2 || data[0] != 0x4D || data[1] != 0x4D) return nullptr;   // not 3DS: offered to the LWO2 reader
     auto model = std::make_unique<Model>();
-    Reader3ds r{ModelBytes(data, size), *model};
+    Reader3ds r{ModelBytes(data, size), *model, 0, {}};
     const Chunk main = r.header();
     r.subChunks(main.end, [&r](const Chunk& c) { r.mainLevel(c); });
     for (const MeshObject& obj : model->objects)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "kernel/report.h"
 #include "resources/model.h"
@@ -113,4 +114,25 @@ private:
     size_t size_;
     size_t end_;
     size_t pos_ = 0;
+};
+
+// Materials by name without regard to letter case; a later material of the same name
+// replaces an earlier one, as a search from the newest would find it.
+class MaterialIndex {
+public:
+    void add(Material* m) { byName_[key(m->name)] = m; }
+    Material* find(const std::string& name) const
+    {
+        auto it = byName_.find(key(name));
+        return it == byName_.end() ? nullptr : it->second;
+    }
+
+private:
+    static std::string key(std::string s)
+    {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    }
+    std::unordered_map<std::string, Material*> byName_;
 };

@@ -7,8 +7,6 @@
 // whole. Refusals: a FORM size larger than the file, a chunk or sub-chunk running past its
 // parent, polygon data running past its chunk, strings without their zero within 255
 // characters, a polygon corner on a point the layer does not have.
-#include <strings.h>
-
 #include <unordered_map>
 
 #include "resources/model.h"
@@ -193,28 +191,23 @@ struct ReaderLwo {
 // files by clip index.
 void updateSurfaces(Model& model)
 {
-    for (SurfaceTag& tag : model.tags) {
-        tag.material = nullptr;
-        for (auto it = model.materials.rbegin(); it != model.materials.rend(); ++it)
-            if (strcasecmp((*it)->name.c_str(), tag.name.c_str()) == 0) {
-                tag.material = it->get();
-                break;
-            }
-    }
+    MaterialIndex byName;
+    for (auto& mat : model.materials) byName.add(mat.get());
+    for (SurfaceTag& tag : model.tags) tag.material = byName.find(tag.name);
     for (MeshObject& obj : model.objects)
         for (Face& f : obj.faces)
             if (f.surfaceTag >= 0 && static_cast<size_t>(f.surfaceTag) < model.tags.size())
                 f.material = model.tags[f.surfaceTag].material;
+    std::unordered_map<uint32_t, const Clip*> clipByIndex;   // the newest clip of each index
+    for (const Clip& clip : model.clips) clipByIndex[clip.index] = &clip;
     for (auto& mat : model.materials) {
         if (mat->texture == 0) continue;
-        const uint32_t index = static_cast<uint32_t>(mat->texture);
+        auto it = clipByIndex.find(static_cast<uint32_t>(mat->texture));
         mat->texture = 0;
-        for (auto it = model.clips.rbegin(); it != model.clips.rend(); ++it)
-            if (it->index == index) {
-                mat->textureFile = it->name;
-                mat->texture = 1;
-                break;
-            }
+        if (it != clipByIndex.end()) {
+            mat->textureFile = it->second->name;
+            mat->texture = 1;
+        }
     }
 }
 
@@ -260,7 +253,7 @@ std::unique_ptr<Model> readLWO(const unsigned char* data, size_t size)
 {
     if (size < 12 || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "LWO2", 4) != 0) return nullptr;
     auto model = std::make_unique<Model>();
-    ReaderLwo r{ModelBytes(data, size), *model};
+    ReaderLwo r{ModelBytes(data, size), *model, -1};
     r.in.skip(4);
     const uint32_t formSize = r.in.be32();
     if (formSize > size - 8) ModelBytes::fail("the FORM size %u is larger than the file", formSize);
