@@ -4,6 +4,7 @@
 #include "resources/model.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -40,6 +41,10 @@ void ModelBytes::fail(const char* fmt, ...)
 // and for files inside an archive); a file that turns out longer than it said grows the buffer.
 bool model_readFile(const std::string& path, std::vector<unsigned char>& out)
 {
+    // a pipe or a device named like a model would block or flood the reader; a name that is
+    // not on disk at all may still be inside an archive, which zziplib looks into
+    struct stat onDisk{};
+    if (::stat(path.c_str(), &onDisk) == 0 && !S_ISREG(onDisk.st_mode)) return false;
     std::unique_ptr<ZZIP_FILE, decltype(&zzip_fclose)> file(zzip_fopen(path.c_str(), "rb"), zzip_fclose);
     if (!file) return false;
     ZZIP_STAT st{};
@@ -96,7 +101,7 @@ Model* model_load(const char* filename)
 
     std::vector<unsigned char> bytes;
     if (!model_readFile(filename, bytes)) {
-        lastError = dkernel_format("'%s' cannot be read", filename);
+        lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", filename);
         return nullptr;
     }
     auto model = model_parse(bytes.data(), bytes.size(), filename, &lastError);

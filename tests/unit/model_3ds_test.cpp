@@ -3,6 +3,8 @@
 // transparent split, texture coordinates, and damaged files that must be refused.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -82,6 +84,10 @@ TEST_F(ModelCacheTest, MissingOrForeignFilesGiveNullAndAreNotCached)
 {
     EXPECT_EQ(model_load(folder.file("none.3ds").c_str()), nullptr);
     EXPECT_NE(model_error().find("cannot be read"), std::string::npos);
+    folder.mkdir("folder.3ds");
+    EXPECT_EQ(model_load(folder.file("folder.3ds").c_str()), nullptr);
+    ASSERT_EQ(mkfifo(folder.file("pipe.3ds").c_str(), 0600), 0);
+    EXPECT_EQ(model_load(folder.file("pipe.3ds").c_str()), nullptr);   // would block if read
     const std::string text = file("notes.3ds", "just some text");
     EXPECT_EQ(model_load(text.c_str()), nullptr);
     EXPECT_NE(model_error().find("notes.3ds"), std::string::npos);
