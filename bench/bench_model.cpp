@@ -1,15 +1,19 @@
 // Model loading, the demo's start-up time: a generated mesh of 200,000 triangles (four objects
 // of 50,000, each under the 3DS limit of 65535 points) written as 3DS and as LWO2, read
 // through model_load (file through zziplib, reader, geometry pass, transparent split), and
-// the steps alone: the file read, the reader on the file image, the geometry pass. The
+// the steps alone: the file read, the reader on the file image, the geometry pass, and the
+// cost of writing new pages of the size of the model's arrays. The
 // baseline is a plain fread of the same file into memory, measured in the same run. At the
 // end every figure is printed as a ratio to the plain read of its file, and model_load is
 // set against the plain read plus the geometry pass.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -125,6 +129,32 @@ void geometry_pass(benchmark::State& state)
     state.SetLabel(format_name(format));
 }
 
+// What a first load in a fresh process pays on top: new pages of the size the model's arrays
+// take, written once (mapped and unmapped each time, so every page faults). Costly where page
+// faults are, as in a virtual machine. The other figures run on reused heap memory (see main).
+void fresh_pages(benchmark::State& state)
+{
+    const int format = static_cast<int>(state.range(0));
+    std::vector<unsigned char> file;
+    model_readFile(files().path(format), file);
+    const auto m = format == 1 ? HRead3dsScene(file.data(), file.size()) : readLWO(file.data(), file.size());
+    size_t bytes = 0;
+    for (const MeshObject& o : m->objects) {
+        bytes += o.vertices.size() * sizeof(Vertex) + o.faces.size() * sizeof(Face) + o.cornerPool.size() * sizeof(FaceCorner);
+        for (const TexCoordList& l : o.texCoordLists) bytes += l.entries.size() * sizeof(TexCoordEntry);
+    }
+    for (auto _ : state) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) state.SkipWithError("no memory");
+        std::memset(p, 1, bytes);
+        benchmark::DoNotOptimize(p);
+        munmap(p, bytes);
+    }
+    state.SetLabel(format_name(format));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(fresh_pages)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_fread)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(model_load_whole)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(zzip_read)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -153,6 +183,8 @@ public:
             for (const auto& [name, value] : t) std::printf("  %-20s %8.2f ms  %7.2fx\n", name.c_str(), value, value / base);
             const double budget = base + t["geometry_pass"];
             std::printf("  model_load against plain fread + geometry pass: %.2fx\n", t["model_load_whole"] / budget);
+            std::printf("  first load in a fresh process, about: %.2f ms (model_load + fresh pages)\n",
+                        t["model_load_whole"] + t["fresh_pages"]);
         }
     }
 
@@ -164,6 +196,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Keep freed memory in the heap, so that every iteration measures the loading work and
+    // not how the allocator hands pages back; fresh_pages measures the first-touch cost apart.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     files();
