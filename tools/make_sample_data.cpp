@@ -2,6 +2,7 @@
 // build copies demos/sample there first and then runs this program on it):
 //   data/fonts/font.tga      the debug font
 //   data/pictures/*.tga      the loading screen's pictures and those of later parts
+//   data/models/*            the models, each as .3ds and .lwo
 //   data/music/track.ogg     the music
 // Usage: make_sample_data OUTPUT_FOLDER
 #include <cstdio>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         sample_write_font(folder);
         files++;
         files += static_cast<int>(sample_write_pictures(folder).size());
+        files += static_cast<int>(sample_write_models(folder).size());
         files += static_cast<int>(sample_write_music(folder).size());
 
         std::printf("make_sample_data: %d files written into %s\n", files, folder.c_str());

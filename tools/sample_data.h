@@ -10,3 +10,7 @@ std::string sample_write_font(const std::string& folder);
 // data/pictures/*.tga: the loading screen's two pictures and the pictures of later parts.
 // Returns the paths written.
 std::vector<std::string> sample_write_pictures(const std::string& folder);
+
+// data/models/*.3ds and *.lwo: a torus knot, a faceted gem, a textured landscape grid and a
+// morph pair with the same points, each as 3DS and as LWO2. Returns the paths written.
+std::vector<std::string> sample_write_models(const std::string& folder);

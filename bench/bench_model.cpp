@@ -1,0 +1,210 @@
+// Model loading, the demo's start-up time: a generated mesh of 200,000 triangles (four objects
+// of 50,000, each under the 3DS limit of 65535 points) written as 3DS and as LWO2, read
+// through model_load (file through zziplib, reader, geometry pass, transparent split), and
+// the steps alone: the file read, the reader on the file image, the geometry pass, and the
+// cost of writing new pages of the size of the model's arrays. The
+// baseline is a plain fread of the same file into memory, measured in the same run. At the
+// end every figure is printed as a ratio to the plain read of its file, and model_load is
+// set against the plain read plus the geometry pass.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources/model.h"
+#include "support/model_writer.h"
+
+namespace {
+
+struct BenchFiles {
+    std::string tds, lwo;
+    BenchFiles()
+    {
+        const std::vector<TestMesh> objects(4, test_grid_mesh(125, 200));   // 4 x 50,000 triangles
+        const auto dir = std::filesystem::temp_directory_path();
+        tds = (dir / ("bench_model_" + std::to_string(getpid()) + ".3ds")).string();
+        lwo = (dir / ("bench_model_" + std::to_string(getpid()) + ".lwo")).string();
+        write_bytes(tds, tds_mesh_file(objects));
+        write_bytes(lwo, lwo_mesh_file(objects));
+    }
+    ~BenchFiles()
+    {
+        std::filesystem::remove(tds);
+        std::filesystem::remove(lwo);
+    }
+    const std::string& path(int format) const { return format == 1 ? tds : lwo; }
+};
+
+const BenchFiles& files()
+{
+    static BenchFiles f;
+    return f;
+}
+
+const char* format_name(int format) { return format == 1 ? "3ds" : "lwo2"; }
+
+void plain_fread(benchmark::State& state)
+{
+    const std::string& path = files().path(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        // into new memory each time, as a loader would
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::fseek(f, 0, SEEK_END);
+        const size_t size = static_cast<size_t>(std::ftell(f));
+        std::fseek(f, 0, SEEK_SET);
+        auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+        if (std::fread(bytes.get(), 1, size, f) != size) state.SkipWithError("short read");
+        std::fclose(f);
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    state.SetLabel(format_name(static_cast<int>(state.range(0))));
+}
+
+void model_load_whole(benchmark::State& state)
+{
+    const std::string& path = files().path(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Model* m = model_load(path.c_str());
+        if (!m || m->objectCount() != 4) state.SkipWithError("not loaded");
+        state.PauseTiming();
+        model_freeAll();   // releasing 200,000 faces is not loading them
+        state.ResumeTiming();
+    }
+    state.SetLabel(format_name(static_cast<int>(state.range(0))));
+}
+
+void zzip_read(benchmark::State& state)
+{
+    const std::string& path = files().path(static_cast<int>(state.range(0)));
+    std::vector<unsigned char> bytes;
+    for (auto _ : state) {
+        if (!model_readFile(path, bytes)) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetLabel(format_name(static_cast<int>(state.range(0))));
+}
+
+void reader_only(benchmark::State& state)
+{
+    const int format = static_cast<int>(state.range(0));
+    std::vector<unsigned char> bytes;
+    model_readFile(files().path(format), bytes);
+    for (auto _ : state) {
+        auto m = format == 1 ? HRead3dsScene(bytes.data(), bytes.size()) : readLWO(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(m.get());
+        state.PauseTiming();
+        m.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(format_name(format));
+}
+
+void geometry_pass(benchmark::State& state)
+{
+    const int format = static_cast<int>(state.range(0));
+    std::vector<unsigned char> bytes;
+    model_readFile(files().path(format), bytes);
+    auto m = format == 1 ? HRead3dsScene(bytes.data(), bytes.size()) : readLWO(bytes.data(), bytes.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (MeshObject& o : m->objects)   // the same work every time: start from the vertices as read
+            for (Vertex& v : o.vertices) {
+                const Vertex read = v;
+                v = Vertex{};
+                for (int i = 0; i < 3; ++i) v.position[i] = read.position[i];
+            }
+        state.ResumeTiming();
+        calculateNormals(m.get());
+        reorderFaces(m.get());
+    }
+    state.SetLabel(format_name(format));
+}
+
+// What a first load in a fresh process pays on top: new pages of the size the model's arrays
+// take, written once (mapped and unmapped each time, so every page faults). Costly where page
+// faults are, as in a virtual machine. The other figures run on reused heap memory (see main).
+void fresh_pages(benchmark::State& state)
+{
+    const int format = static_cast<int>(state.range(0));
+    std::vector<unsigned char> file;
+    model_readFile(files().path(format), file);
+    const auto m = format == 1 ? HRead3dsScene(file.data(), file.size()) : readLWO(file.data(), file.size());
+    size_t bytes = 0;
+    for (const MeshObject& o : m->objects) {
+        bytes += o.vertices.size() * sizeof(Vertex) + o.faces.size() * sizeof(Face) + o.cornerPool.size() * sizeof(FaceCorner);
+        for (const TexCoordList& l : o.texCoordLists) bytes += l.entries.size() * sizeof(TexCoordEntry);
+    }
+    for (auto _ : state) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) state.SkipWithError("no memory");
+        std::memset(p, 1, bytes);
+        benchmark::DoNotOptimize(p);
+        munmap(p, bytes);
+    }
+    state.SetLabel(format_name(format));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(fresh_pages)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_fread)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(model_load_whole)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(zzip_read)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(reader_only)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(geometry_pass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Collects the time per iteration of every run and prints the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            times_[run.report_label][run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (auto& [format, t] : times_) {
+            const double base = t["plain_fread"];
+            if (base <= 0) continue;
+            std::printf("\n%s (%.2f ms plain fread), each step as a ratio to the plain fread:\n", format.c_str(), base);
+            for (const auto& [name, value] : t) std::printf("  %-20s %8.2f ms  %7.2fx\n", name.c_str(), value, value / base);
+            const double budget = base + t["geometry_pass"];
+            std::printf("  model_load against plain fread + geometry pass: %.2fx\n", t["model_load_whole"] / budget);
+            std::printf("  first load in a fresh process, about: %.2f ms (model_load + fresh pages)\n",
+                        t["model_load_whole"] + t["fresh_pages"]);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Keep freed memory in the heap, so that every iteration measures the loading work and
+    // not how the allocator hands pages back; fresh_pages measures the first-touch cost apart.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    files();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

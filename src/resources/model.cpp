@@ -1,0 +1,150 @@
+// The model cache and the loading steps around the two readers: the file's bytes through
+// zziplib, the reader chosen by content, the geometry pass, the transparent split, the cache
+// slot; and the textures of the materials, loaded on request of a section.
+#include "resources/model.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+#include "kernel/report.h"
+#include <zzip/zzip.h>
+#include "resources/model_bytes.h"
+#include "resources/texture.h"
+
+SceneCacheEntry sceneCache[kModelCacheSlots];
+int sceneCount = 0;
+
+namespace {
+
+constexpr size_t kModelFileMax = size_t(1) << 30;   // a model file larger than 1 GiB is refused
+
+std::vector<std::unique_ptr<Model>> model_store;   // every model read, cached or not, until model_freeAll
+std::string lastError;
+
+}  // namespace
+
+void ModelBytes::fail(const char* fmt, ...)
+{
+    char buffer[kMessageSize];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    throw ModelFormatError{buffer};
+}
+
+// The file is read in one piece into a buffer of its size (zziplib knows it for plain files
+// and for files inside an archive); a file that turns out longer than it said grows the buffer.
+bool model_readFile(const std::string& path, std::vector<unsigned char>& out)
+{
+    // a pipe or a device named like a model would block or flood the reader; a name that is
+    // not on disk at all may still be inside an archive, which zziplib looks into
+    struct stat onDisk{};
+    if (::stat(path.c_str(), &onDisk) == 0 && !S_ISREG(onDisk.st_mode)) return false;
+    std::unique_ptr<ZZIP_FILE, decltype(&zzip_fclose)> file(zzip_fopen(path.c_str(), "rb"), zzip_fclose);
+    if (!file) return false;
+    ZZIP_STAT st{};
+    size_t expected = 0;
+    if (zzip_fstat(file.get(), &st) == 0 && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
+    if (expected > kModelFileMax) return false;
+    out.resize(expected);
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            unsigned char probe[4096];
+            const zzip_ssize_t n = zzip_fread(probe, 1, sizeof probe, file.get());
+            if (n <= 0) break;
+            if (got + static_cast<size_t>(n) > kModelFileMax) return false;
+            out.insert(out.end(), probe, probe + n);
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        const zzip_ssize_t n = zzip_fread(out.data() + got, 1, out.size() - got, file.get());
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
+                                   std::string* why)
+{
+    std::unique_ptr<Model> model;
+    try {
+        model = HRead3dsScene(data, size);
+        if (!model) model = readLWO(data, size);
+        if (!model) {
+            if (why) *why = "'" + name + "' is neither a 3DS nor an LWO2 file";
+            return nullptr;
+        }
+    } catch (const ModelFormatError& e) {
+        if (why) *why = "'" + name + "' is damaged: " + e.message;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        if (why) *why = "'" + name + "' is too large to read";
+        return nullptr;
+    }
+    calculateNormals(model.get());
+    reorderFaces(model.get());
+    return model;
+}
+
+Model* model_load(const char* filename)
+{
+    for (int i = 0; i < sceneCount; ++i)
+        if (strcasecmp(sceneCache[i].name.c_str(), filename) == 0) return sceneCache[i].model;
+
+    std::vector<unsigned char> bytes;
+    if (!model_readFile(filename, bytes)) {
+        lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", filename);
+        return nullptr;
+    }
+    auto model = model_parse(bytes.data(), bytes.size(), filename, &lastError);
+    if (!model) return nullptr;
+
+    Model* result = model.get();
+    model_store.push_back(std::move(model));
+    sceneCache[sceneCount] = {filename, result};
+    ++sceneCount;
+    if (sceneCount > kModelCacheSlots - 1) dkernel_error("Too many 3ds scenes");
+    return result;
+}
+
+void model_uncache_last()
+{
+    if (sceneCount == 0) return;
+    --sceneCount;
+    sceneCache[sceneCount] = {};
+}
+
+void model_freeAll()
+{
+    for (SceneCacheEntry& e : sceneCache) e = {};
+    sceneCount = 0;
+    model_store.clear();
+    lastError.clear();
+}
+
+const std::string& model_error() { return lastError; }
+
+void model_upload_tex(Model* model, const char* folder)
+{
+    // materials newest first, as the list runs
+    for (auto it = model->materials.rbegin(); it != model->materials.rend(); ++it) {
+        Material& mat = **it;
+        if (mat.texture != 1) continue;
+        const std::string path = std::string(folder) + mat.textureFile;
+        if (path.size() > static_cast<size_t>(kModelPathMax))
+            dkernel_error("Texture path of material texture '%s' is longer than %d characters",
+                          mat.textureFile.c_str(), kModelPathMax);
+        std::fprintf(stderr, "Uploading texture: %s\n", path.c_str());
+        mat.texture = tex_load(path);
+        tex_properties(mat.texture, 41263);   // linear, no mipmaps, clamped, modulate
+        tex_upload(mat.texture);
+    }
+}

@@ -1,0 +1,155 @@
+// The model cache: sections that draw 3D objects name a 3DS or LWO2 file; model_load reads it
+// once into a Model (materials, mesh objects, faces, vertices with normals and tangents) and
+// keeps it for the whole run under its file name, so sections naming the same file share it.
+//
+// Reading is split in two: the file's bytes are loaded through zziplib (so a model may sit in
+// a ZIP archive beside the scripts), then parsed from memory. The kind of file is decided by
+// its content: the 3DS reader is tried first, then the LWO2 reader. A damaged file is refused
+// as a whole (model_load returns null, model_error says why); no reader reads or writes outside
+// its buffers, whatever the bytes.
+//
+// Lists and counts: where a model record keeps a list, it is a vector in file order (the
+// newest entry last) and its count is the vector's size. Records that other records point at
+// (materials) are held by unique_ptr so that their addresses stay put.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/vector.h"
+
+constexpr int kModelCacheSlots = 64;      // the cache table; the 64th distinct file is fatal
+constexpr int kModelNameMax = 255;        // longest name or string a model file may hold
+constexpr int kModelPathMax = 255;        // longest folder + texture file path
+
+struct Material {
+    std::string name;                          // 0xA000 / LWO2 surface name
+    std::string textureFile;                   // 0xA300 / LWO2 clip file; empty = none
+    int texture = 0;                           // 0 none; 1 textureFile known, not loaded; else texture index
+    Vector3 ambient{0, 0, 0};                  // LWO2: the surface colour
+    Vector3 diffuse{0.7f, 0.7f, 0.7f};
+    Vector3 specular{0, 0, 0};
+    float shininess = 1.0f;
+    float shininessStrength = 0;
+    float transparency = 0;                    // non-zero makes the faces transparent
+    uint8_t twoSided = 0;
+    uint16_t mapTiling = 0;
+    float uScale = 1.0f, vScale = 1.0f;
+    float uOffset = 0, vOffset = 0;
+    float mapRotation = 0;
+};
+
+struct FaceCorner {
+    uint32_t vertex = 0;      // index into the object's vertices (32 bits: LWO2 layers may exceed 65535 points)
+    float u = 0, v = 0;
+};
+
+struct Face {
+    uint16_t cornerCount = 0;          // always 3 for 3DS
+    FaceCorner* corners = nullptr;     // cornerCount corners in the object's cornerPool
+    uint16_t flags = 0;                // 3DS face flags, stored, not used
+    Vector3 normal{0, 0, 0};           // unit face normal; zero for faces of no area
+    Material* material = nullptr;
+    int surfaceTag = 0;                // LWO2 surface index, -1 = none; 0 for 3DS
+};
+
+struct Vertex {
+    Vector3 position{0, 0, 0};
+    float invFaceCount = 0;            // 1 / number of faces using the vertex; 0 when none
+    Vector3 normal{0, 0, 0};           // mean of the unit normals of those faces (not renormalised)
+    Vector3 tangent{0, 0, 0};          // along increasing u, unit or zero
+    Vector3 binormal{0, 0, 0};         // along increasing v, unit or zero
+    Vector3 lightTangent{0, 0, 0};     // rewritten every frame by the bump render mode
+};
+
+struct TexCoordEntry {
+    float u = 0, v = 0;
+    uint32_t vertex = 0;               // LWO2 only
+    uint32_t polygon = 0;              // LWO2 VMAD only
+};
+
+struct TexCoordList {
+    int isVmad = 0;                    // LWO2: 1 for a per-polygon map (VMAD)
+    std::vector<TexCoordEntry> entries;
+};
+
+struct SurfaceTag {                    // LWO2: one string of TAGS
+    std::string name;
+    Material* material = nullptr;      // the surface of that name, or null
+};
+
+struct Clip {                          // LWO2: a still image clip
+    uint32_t index = 0;
+    std::string name;
+};
+
+struct MeshObject {
+    std::string name;                          // 3DS object name; empty for LWO2 layers
+    std::vector<Face> faces;                   // opaque faces, file order
+    std::vector<Vertex> vertices;
+    std::vector<TexCoordList> texCoordLists;   // file order: the newest is last
+    std::vector<Face> transparentFaces;        // faces whose material is transparent, file order
+    uint8_t colorIndex = 0;                    // 3DS mesh colour byte, stored, not used
+    int hasNonFacePolygons = 0;                // LWO2: a POLS chunk of another type was skipped
+    int hasOtherVertexMaps = 0;                // LWO2: a VMAP/VMAD other than 2D TXUV was skipped
+    std::vector<FaceCorner> cornerPool;        // the corners of all faces; faces point into it
+
+    int faceCount() const { return static_cast<int>(faces.size()); }
+    int vertexCount() const { return static_cast<int>(vertices.size()); }
+    int texCoordListCount() const { return static_cast<int>(texCoordLists.size()); }
+    int transparentFaceCount() const { return static_cast<int>(transparentFaces.size()); }
+};
+
+struct Model {
+    int format = 0;                                     // 1 = 3DS, 2 = LWO2
+    std::vector<std::unique_ptr<Material>> materials;   // file order: the newest is last
+    std::vector<SurfaceTag> tags;                       // LWO2, file order
+    std::vector<Clip> clips;                            // LWO2, file order
+    std::vector<MeshObject> objects;                    // file order
+    int transparentObjectCount = 0;                     // objects with at least one transparent face
+
+    Model() = default;
+    Model(const Model&) = delete;                       // faces point into the objects' corner pools
+    Model& operator=(const Model&) = delete;
+
+    int materialCount() const { return static_cast<int>(materials.size()); }
+    int objectCount() const { return static_cast<int>(objects.size()); }
+};
+
+// The cache: the file names as given to model_load and their models; models themselves are
+// owned by the module and live until model_freeAll (at exit, or between tests).
+struct SceneCacheEntry {
+    std::string name;
+    Model* model = nullptr;
+};
+extern SceneCacheEntry sceneCache[kModelCacheSlots];   // written by model_load and model_uncache_last
+extern int sceneCount;                                 // slots in use
+
+Model* model_load(const char* filename);               // the cached model of that name (any letter case), or read it; null when unreadable
+void model_uncache_last();                             // forget the newest cache entry; its model stays valid
+void model_upload_tex(Model* model, const char* folder);   // load and upload the textures the materials name
+void model_freeAll();                                  // empty the cache and release every model
+const std::string& model_error();                      // why the last model_load returned null
+
+// Loading steps, public for the tests, the fuzz target and the benchmark.
+bool model_readFile(const std::string& path, std::vector<unsigned char>& out);   // the whole file through zziplib
+// Parse a file image: 3DS or LWO2 by content, then normals, tangents and the transparent
+// split. Null (and *why set) when the bytes are neither format or are damaged. name is only
+// used in messages.
+std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
+                                   std::string* why = nullptr);
+
+// The two readers on a file image, without the geometry pass. Each returns null when the
+// bytes are not its format; a damaged file of its format throws ModelFormatError.
+struct ModelFormatError {
+    std::string message;
+};
+std::unique_ptr<Model> HRead3dsScene(const unsigned char* data, size_t size);
+std::unique_ptr<Model> readLWO(const unsigned char* data, size_t size);
+
+void reorderFaces(Model* model);                       // move transparent faces to transparentFaces
+void calculateNormals(Model* model);                   // face and vertex normals, tangents and binormals
+void tangent_basis(const float* pa, const float* pb, const float* pc, const float* uva, const float* uvb,
+                   const float* uvc, float* t, float* b);   // T and B of a textured triangle; nothing when degenerate

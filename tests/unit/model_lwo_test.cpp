@@ -1,0 +1,291 @@
+// The LWO2 reader on small files built in the test: layers, polygons and their corner counts,
+// surfaces and their colours, images through clips, polygon tags, texture-coordinate maps
+// (VMAD over VMAP, v flipped), and damaged files that must be refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "resources/model.h"
+#include "support/model_writer.h"
+
+namespace {
+
+std::unique_ptr<Model> parse(const Bytes& b, std::string* why = nullptr)
+{
+    return model_parse(reinterpret_cast<const unsigned char*>(b.data()), b.size(), "test.lwo", why);
+}
+
+const std::vector<std::array<float, 3>> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+const Bytes kLayer = lwo_chunk("LAYR", be16(0) + be16(0) + bef(0) + bef(0) + bef(0) + lwo_str("layer"));
+
+TEST(ModelLwoTest, TwoLayersGiveTwoObjects)
+{
+    auto m = parse(lwo_file(kLayer + lwo_points(kSquare) + lwo_pols({{0, 1, 2}, {0, 2, 3}}) + kLayer +
+                            lwo_points({{5, 6, 7}, {8, 9, 10}, {1, 1, 1}}) + lwo_pols({{2, 1, 0}})));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->format, 2);
+    ASSERT_EQ(m->objects.size(), 2u);
+    EXPECT_EQ(m->objects[0].vertices.size(), 4u);
+    EXPECT_EQ(m->objects[0].faces.size(), 2u);
+    EXPECT_EQ(m->objects[1].vertices.size(), 3u);
+    ASSERT_EQ(m->objects[1].faces.size(), 1u);
+    EXPECT_EQ(m->objects[1].faces[0].corners[0].vertex, 2u);
+    EXPECT_EQ(m->objects[1].vertices[1].position[2], 10);   // no axis change
+    EXPECT_TRUE(m->objects[0].name.empty());
+}
+
+TEST(ModelLwoTest, ChunksBeforeTheFirstLayerGoToAnImplicitLayer)
+{
+    auto m = parse(lwo_file(lwo_points(kSquare) + lwo_pols({{0, 1, 2, 3}}) + kLayer + lwo_points(kSquare)));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->objects.size(), 2u);
+    EXPECT_EQ(m->objects[0].faces.size(), 1u);
+    EXPECT_EQ(m->objects[1].vertices.size(), 4u);
+}
+
+TEST(ModelLwoTest, CornerCountsAreTheLowTenBits)
+{
+    Bytes pols = "FACE" + be16(4) + lwo_vx(0) + lwo_vx(1) + lwo_vx(2) + lwo_vx(3) +   // a quad
+                 be16(0xFC00 | 3) + lwo_vx(3) + lwo_vx(2) + lwo_vx(1) +               // flag bits set
+                 be16(1) + lwo_vx(2);                                                 // a point
+    auto m = parse(lwo_file(lwo_points(kSquare) + lwo_chunk("POLS", pols)));
+    ASSERT_NE(m, nullptr);
+    const auto& faces = m->objects[0].faces;
+    ASSERT_EQ(faces.size(), 3u);
+    EXPECT_EQ(faces[0].cornerCount, 4);
+    EXPECT_EQ(faces[1].cornerCount, 3);
+    EXPECT_EQ(faces[1].corners[0].vertex, 3u);
+    EXPECT_EQ(faces[2].cornerCount, 1);
+    EXPECT_EQ(faces[0].surfaceTag, -1);
+    EXPECT_EQ(faces[0].material, nullptr);
+}
+
+TEST(ModelLwoTest, LayersOfMoreThan65535PointsKeepWholeIndices)
+{
+    std::vector<std::array<float, 3>> points(70000, {0, 0, 0});
+    points[69999] = {1, 2, 3};
+    points[65536] = {0, 1, 0};
+    auto m = parse(lwo_file(lwo_points(points) + lwo_pols({{0, 65536, 69999}})));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->objects[0].vertices.size(), 70000u);
+    EXPECT_EQ(m->objects[0].faces[0].corners[1].vertex, 65536u);
+    EXPECT_EQ(m->objects[0].faces[0].corners[2].vertex, 69999u);
+}
+
+TEST(ModelLwoTest, OtherPolygonAndMapKindsAreSkippedAndFlagged)
+{
+    auto m = parse(lwo_file(lwo_points(kSquare) + lwo_chunk("POLS", "PTCH" + be16(4) + lwo_vx(0) + lwo_vx(1) + lwo_vx(2) + lwo_vx(3)) +
+                            lwo_vmap({{0, 0, 1, 1}}, false, "WGHT") + lwo_chunk("VMAP", "TXUV" + be16(3) + lwo_str("uvw"))));
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->objects[0].faces.empty());
+    EXPECT_EQ(m->objects[0].hasNonFacePolygons, 1);
+    EXPECT_EQ(m->objects[0].hasOtherVertexMaps, 1);
+    EXPECT_TRUE(m->objects[0].texCoordLists.empty());
+}
+
+// ---------------------------------------------------------------- surfaces
+
+struct SurfaceCase {
+    const char* name;
+    Bytes subChunks;
+    std::array<float, 3> ambient, diffuse, specular;
+};
+void PrintTo(const SurfaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelLwoSurfaceTest : public ::testing::TestWithParam<SurfaceCase> {};
+
+TEST_P(ModelLwoSurfaceTest, ColoursAreProducts)
+{
+    auto m = parse(lwo_file(lwo_surf("Skin", GetParam().subChunks)));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->materials.size(), 1u);
+    const Material& mat = *m->materials[0];
+    EXPECT_EQ(mat.name, "Skin");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(mat.ambient[i], GetParam().ambient[i]) << i;
+        EXPECT_FLOAT_EQ(mat.diffuse[i], GetParam().diffuse[i]) << i;
+        EXPECT_FLOAT_EQ(mat.specular[i], GetParam().specular[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ModelLwoSurfaceTest, ::testing::Values(
+    SurfaceCase{"colour_and_diffuse", lwo_colr(1, 0, 0) + lwo_value("DIFF", 0.5f), {1, 0, 0}, {0.5f, 0, 0}, {0, 0, 0}},
+    SurfaceCase{"colour_and_gloss", lwo_colr(0.5f, 1, 0) + lwo_value("GLOS", 0.4f), {0.5f, 1, 0}, {0.7f, 0.7f, 0.7f}, {0.2f, 0.4f, 0}},
+    SurfaceCase{"diffuse_before_colour", lwo_value("DIFF", 0.5f) + lwo_colr(1, 1, 1), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}},
+    SurfaceCase{"nothing", {}, {0, 0, 0}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}},
+    SurfaceCase{"unknown_and_long_sub_chunks", lwo_sub("GRAD", Bytes(40000, 'g')) + lwo_colr(0, 0, 1), {0, 0, 1}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}}));
+
+TEST(ModelLwoTest, ASourceSurfaceNameIsSkipped)
+{
+    auto m = parse(lwo_file(lwo_chunk("SURF", lwo_str("Copy") + lwo_str("Original") + lwo_colr(0, 1, 0))));
+    ASSERT_NE(m, nullptr);
+    EXPECT_FLOAT_EQ(m->materials[0]->ambient[1], 1);
+}
+
+TEST(ModelLwoTest, ImageOfAClipBecomesTheTextureFile)
+{
+    auto m = parse(lwo_file(lwo_clip(2, "images/two.tga") + lwo_clip(3, "images/three.tga") +
+                            lwo_surf("pic", lwo_imag_block(3)) + lwo_surf("lost", lwo_imag_block(7)) +
+                            lwo_surf("plain", lwo_colr(1, 1, 1))));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->clips.size(), 2u);
+    ASSERT_EQ(m->materials.size(), 3u);
+    EXPECT_EQ(m->materials[0]->textureFile, "images/three.tga");
+    EXPECT_EQ(m->materials[0]->texture, 1);
+    EXPECT_EQ(m->materials[1]->texture, 0);   // no clip of that index
+    EXPECT_TRUE(m->materials[1]->textureFile.empty());
+    EXPECT_EQ(m->materials[2]->texture, 0);
+}
+
+TEST(ModelLwoTest, PolygonTagsOfTypeSurfaceGiveMaterials)
+{
+    const Bytes chunks = lwo_tags({"Red", "Blue", "Nothing"}) + lwo_points(kSquare) +
+                         lwo_pols({{0, 1, 2}, {0, 2, 3}, {1, 2, 3}, {0, 1, 3}}) +
+                         lwo_ptag("SURF", {{0, 1}, {1, 0}, {2, 2}, {9, 0}}) + lwo_ptag("PART", {{3, 0}}) +
+                         lwo_ptag("SMGP", {{3, 1}}) + lwo_surf("red", {}) + lwo_surf("BLUE", {});
+    auto m = parse(lwo_file(chunks));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->tags.size(), 3u);
+    const auto& faces = m->objects[0].faces;
+    EXPECT_EQ(faces[0].surfaceTag, 1);
+    EXPECT_EQ(faces[0].material, m->materials[1].get());
+    EXPECT_EQ(faces[1].material, m->materials[0].get());
+    EXPECT_EQ(faces[2].surfaceTag, 2);
+    EXPECT_EQ(faces[2].material, nullptr);   // a tag without a surface
+    EXPECT_EQ(faces[3].surfaceTag, -1);      // PART and SMGP change nothing
+    EXPECT_EQ(faces[3].material, nullptr);
+}
+
+// ---------------------------------------------------------------- texture coordinates
+
+const std::vector<std::vector<uint32_t>> kSixPolygonsOnVertex7 = {{7, 0, 1}, {7, 1, 2}, {7, 2, 3}, {7, 3, 4}, {7, 4, 5}, {7, 5, 6}};
+std::vector<std::array<float, 3>> eight_points()
+{
+    std::vector<std::array<float, 3>> p;
+    for (int i = 0; i < 8; ++i) p.push_back({float(i), float(i * i % 5), float(i % 3)});
+    return p;
+}
+
+TEST(ModelLwoTest, VmadOverridesVmapOnItsPolygonOnly)
+{
+    std::vector<LwoUv> vmap;
+    for (uint32_t i = 0; i < 8; ++i) vmap.push_back({i, 0, i * 0.1f, 0.25f});
+    auto m = parse(lwo_file(lwo_points(eight_points()) + lwo_pols(kSixPolygonsOnVertex7) + lwo_vmap(vmap, false) +
+                            lwo_vmap({{7, 5, 0.9f, 0.5f}}, true)));
+    ASSERT_NE(m, nullptr);
+    const auto& faces = m->objects[0].faces;
+    EXPECT_FLOAT_EQ(faces[5].corners[0].u, 0.9f);
+    EXPECT_FLOAT_EQ(faces[5].corners[0].v, 0.5f);
+    EXPECT_FLOAT_EQ(faces[4].corners[0].u, 0.7f);
+    EXPECT_FLOAT_EQ(faces[4].corners[0].v, 0.75f);   // v = 0.25 stored as 0.75
+    EXPECT_FLOAT_EQ(faces[5].corners[1].u, 0.5f);    // other corners of polygon 5 keep the VMAP
+}
+
+TEST(ModelLwoTest, NewestMapWinsAndPointsWithoutEntriesKeepZero)
+{
+    auto m = parse(lwo_file(lwo_points(eight_points()) + lwo_pols({{0, 1, 2}}) +
+                            lwo_vmap({{0, 0, 0.1f, 0.1f}, {1, 0, 0.2f, 0.2f}}, false) +
+                            lwo_vmap({{1, 0, 0.3f, 0.3f}, {1, 0, 0.4f, 0.4f}}, false)));
+    ASSERT_NE(m, nullptr);
+    const Face& f = m->objects[0].faces[0];
+    EXPECT_FLOAT_EQ(f.corners[0].u, 0.1f);
+    EXPECT_FLOAT_EQ(f.corners[1].u, 0.3f);   // newest list first, first entry within it
+    EXPECT_EQ(f.corners[2].u, 0);
+    EXPECT_EQ(f.corners[2].v, 0);
+    EXPECT_EQ(m->objects[0].texCoordLists.size(), 2u);
+}
+
+// The pass as first described: per corner, search the VMAD lists then the VMAP lists, newest
+// first, entries in order. The reader indexes them instead; both must agree on overlapping maps.
+void naive_texcoords(const MeshObject& obj, size_t f, uint32_t x, float& u, float& v)
+{
+    u = v = 0;
+    for (int pass = 1; pass >= 0; --pass)
+        for (auto list = obj.texCoordLists.rbegin(); list != obj.texCoordLists.rend(); ++list) {
+            if (list->isVmad != pass) continue;
+            for (const TexCoordEntry& e : list->entries)
+                if (e.vertex == x && (!pass || e.polygon == f)) {
+                    u = e.u;
+                    v = 1 - e.v;
+                    return;
+                }
+        }
+}
+
+TEST(ModelLwoTest, IndexedTextureCoordinatesMatchTheSearchOnOverlappingMaps)
+{
+    std::mt19937 rng(5);
+    const int points = 40, polygons = 60;
+    std::vector<std::array<float, 3>> p;
+    for (int i = 0; i < points; ++i) p.push_back({float(rng() % 100), float(rng() % 100), float(rng() % 100)});
+    std::vector<std::vector<uint32_t>> pols;
+    for (int i = 0; i < polygons; ++i) pols.push_back({uint32_t(rng() % points), uint32_t(rng() % points), uint32_t(rng() % points), uint32_t(rng() % points)});
+    Bytes maps;
+    for (int list = 0; list < 6; ++list) {
+        std::vector<LwoUv> entries;
+        for (int i = 0; i < 50; ++i)
+            entries.push_back({uint32_t(rng() % (points + 5)), uint32_t(rng() % (polygons + 5)), float(rng() % 1000) / 1000, float(rng() % 1000) / 1000});
+        maps += lwo_vmap(entries, list % 2 == 1);
+    }
+    auto m = parse(lwo_file(lwo_points(p) + lwo_pols(pols) + maps));
+    ASSERT_NE(m, nullptr);
+    const MeshObject& o = m->objects[0];
+    int fromVmad = 0;
+    for (size_t f = 0; f < o.faces.size(); ++f)
+        for (int k = 0; k < o.faces[f].cornerCount; ++k) {
+            float u, v;
+            naive_texcoords(o, f, o.faces[f].corners[k].vertex, u, v);
+            EXPECT_EQ(o.faces[f].corners[k].u, u) << f << " " << k;
+            EXPECT_EQ(o.faces[f].corners[k].v, v) << f << " " << k;
+            for (const auto& list : o.texCoordLists)
+                for (const auto& e : list.entries) fromVmad += list.isVmad && e.polygon == f && e.vertex == o.faces[f].corners[k].vertex;
+        }
+    EXPECT_GT(fromVmad, 5);   // the maps do overlap
+}
+
+// ---------------------------------------------------------------- damaged files
+
+struct DamagedCase {
+    const char* name;
+    Bytes file;
+    const char* reason;
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelLwoDamagedTest : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(ModelLwoDamagedTest, IsRefused)
+{
+    std::string why;
+    EXPECT_EQ(parse(GetParam().file, &why), nullptr);
+    EXPECT_NE(why.find(GetParam().reason), std::string::npos) << why;
+}
+
+Bytes form_size(Bytes file, uint32_t size) { return file.replace(4, 4, be32(size)); }
+const Bytes kGood = lwo_file(lwo_points(kSquare) + lwo_pols({{0, 1, 2}}));
+
+INSTANTIATE_TEST_SUITE_P(, ModelLwoDamagedTest, ::testing::Values(
+    DamagedCase{"form_size_larger_than_file", form_size(kGood, uint32_t(kGood.size())), "larger than the file"},
+    DamagedCase{"not_lwo2", "FORMxxxxLWOB", "neither"},
+    DamagedCase{"chunk_past_form", lwo_file(lwo_points(kSquare) + "POLS" + be32(1000) + "FACE"), "past the end of its parent"},
+    DamagedCase{"corner_on_missing_point", lwo_file(lwo_points(kSquare) + lwo_pols({{0, 1, 4}})), "point 4"},
+    DamagedCase{"polygon_past_chunk", lwo_file(lwo_points(kSquare) + lwo_chunk("POLS", "FACE" + be16(3) + lwo_vx(0) + lwo_vx(1))), "past the end of its chunk"},
+    DamagedCase{"tag_without_zero", lwo_file(lwo_chunk("TAGS", "abcd")), "without its terminating zero"},
+    DamagedCase{"surface_sub_chunk_past_surface", lwo_file(lwo_chunk("SURF", lwo_str("s") + lwo_str("") + "COLR" + be16(40000) + bef(1))), "past the end of its parent"},
+    DamagedCase{"colour_shorter_than_its_values", lwo_file(lwo_surf("s", lwo_sub("COLR", bef(1)))), "past the end of its chunk"},
+    DamagedCase{"map_entry_cut", lwo_file(lwo_points(kSquare) + lwo_chunk("VMAP", "TXUV" + be16(2) + lwo_str("m") + lwo_vx(0) + bef(1))), "past the end of its chunk"},
+    DamagedCase{"clip_name_past_its_sub_chunk", lwo_file(lwo_chunk("CLIP", be32(1) + "STIL" + be16(2) + "abcdef" + Bytes(2, '\0'))), "without its terminating zero"}));
+
+TEST(ModelLwoTest, EveryTruncationIsRefused)
+{
+    const Bytes full = lwo_file(lwo_tags({"S"}) + kLayer + lwo_points(kSquare) + lwo_pols({{0, 1, 2, 3}}) +
+                                lwo_ptag("SURF", {{0, 0}}) + lwo_vmap({{0, 0, 1, 1}}, false) + lwo_clip(1, "a.tga") +
+                                lwo_surf("S", lwo_colr(1, 0, 0) + lwo_imag_block(1)));
+    ASSERT_NE(parse(full), nullptr);
+    for (size_t n = 0; n < full.size(); ++n) EXPECT_EQ(parse(full.substr(0, n)), nullptr) << "cut at " << n;
+}
+
+}  // namespace
