@@ -59,6 +59,8 @@ void section_call(Section& s, SectionOp op)
 
 float section_progress() { return mySection->elapsed / mySection->duration; }
 
+float section_lerp(float from, float to) { return from + (to - from) * section_progress(); }
+
 float section_alphaRef(const Section& s)
 {
     // the reference moves linearly from alphaFrom at the start to alphaTo at the end

@@ -15,6 +15,13 @@ constexpr int kMaxTextures = 256;
 constexpr int kDetailLevels = 6;
 constexpr std::array<int, kDetailLevels> tex_maxSizes = {128, 256, 512, 1024, 2048, 4096};   // side limit by tex_detail
 
+// Property flags of tex_properties, combined with |.
+constexpr int kTexNoMipmaps = 1;      // linear filtering, no mipmap levels
+constexpr int kTexClamp = 2;          // clamp both wraps (drawn as clamp to edge)
+constexpr int kTexClampToEdge = 4;    // clamp to edge
+constexpr int kTexModulate = 8;       // GL_MODULATE instead of GL_REPLACE
+constexpr int kTex1D = 16;            // one-dimensional texture
+
 struct Texture {
     std::string name;                 // path it was loaded from; empty for tex_new textures
     unsigned char* data = nullptr;    // the surface's pixels or pixelBuffer's; null after upload unless persistent
