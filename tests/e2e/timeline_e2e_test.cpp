@@ -167,10 +167,12 @@ TEST(TimelineE2E, DebugProgressLines)
                              "loading: 3 sections to be loaded\n", "main demo loop!\n"})
         EXPECT_NE(run.stdoutText.find(line), std::string::npos) << line << run.stdoutText;
 
-    // a loading section outside the played range is neither counted nor loaded again
+    // a loading section outside the played range is neither counted nor loaded again (the
+    // missing picture ends the run right after the count)
     DemoFolder later;
-    write_demo_base(later, "record 1\nrecord_fps 8\nsound 0\ndemo_start 2\ndemo_end 2.25\ndebug 1\nloop 1\n");
-    later.write("a.tvk", colour("red", 0, 3, 1) + colour("green", 0, 3, 2));
-    run = later.run({}, 20);
+    write_demo_base(later, "record 1\nrecord_fps 8\nsound 0\ndemo_start 2\ndemo_end 2.25\ndebug 1\n");
+    later.write("a.tvk", colour("red", 0, 3, 1) + section_block("background", 0, 3, 2, "string missing.tga\n"));
+    run = later.run();
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.stdoutText.find("loading: 2 sections to be loaded\n"), std::string::npos) << run.stdoutText;
 }
