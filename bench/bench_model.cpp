@@ -82,6 +82,23 @@ void model_load_whole(benchmark::State& state)
     state.SetLabel(format_name(static_cast<int>(state.range(0))));
 }
 
+// A first load: every freed page is handed back to the system before each load, so the
+// model's records land on new pages, as in a fresh process.
+void model_load_cold(benchmark::State& state)
+{
+    const std::string& path = files().path(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        model_freeAll();
+        malloc_trim(0);
+        state.ResumeTiming();
+        Model* m = model_load(path.c_str());
+        if (!m || m->objectCount() != 4) state.SkipWithError("not loaded");
+    }
+    model_freeAll();
+    state.SetLabel(format_name(static_cast<int>(state.range(0))));
+}
+
 void zzip_read(benchmark::State& state)
 {
     const std::string& path = files().path(static_cast<int>(state.range(0)));
@@ -129,9 +146,9 @@ void geometry_pass(benchmark::State& state)
     state.SetLabel(format_name(format));
 }
 
-// What a first load in a fresh process pays on top: new pages of the size the model's arrays
-// take, written once (mapped and unmapped each time, so every page faults). Costly where page
-// faults are, as in a virtual machine. The other figures run on reused heap memory (see main).
+// For comparison with model_load_cold: new pages of the size the model's arrays take, written
+// once on ordinary pages (mapped and unmapped each time, so every page faults). Costly where
+// page faults are, as in a virtual machine. The other figures run on reused heap memory.
 void fresh_pages(benchmark::State& state)
 {
     const int format = static_cast<int>(state.range(0));
@@ -157,11 +174,13 @@ void fresh_pages(benchmark::State& state)
 BENCHMARK(fresh_pages)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(plain_fread)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(model_load_whole)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(model_load_cold)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(zzip_read)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(reader_only)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(geometry_pass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Collects the time per iteration of every run and prints the ratios at the end.
+// Collects the CPU time per iteration of every run (the machine may be shared: wall time would
+// count other processes) and prints the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -170,7 +189,7 @@ public:
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median) continue;
-            times_[run.report_label][run.run_name.function_name] = run.GetAdjustedRealTime();
+            times_[run.report_label][run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
     void Finalize() override
@@ -183,8 +202,8 @@ public:
             for (const auto& [name, value] : t) std::printf("  %-20s %8.2f ms  %7.2fx\n", name.c_str(), value, value / base);
             const double budget = base + t["geometry_pass"];
             std::printf("  model_load against plain fread + geometry pass: %.2fx\n", t["model_load_whole"] / budget);
-            std::printf("  first load in a fresh process, about: %.2f ms (model_load + fresh pages)\n",
-                        t["model_load_whole"] + t["fresh_pages"]);
+            std::printf("  first load (model_load_cold) against plain fread + geometry pass: %.2fx\n",
+                        t["model_load_cold"] / budget);
         }
     }
 

@@ -4,10 +4,13 @@
 #include "resources/model.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <memory>
 
 #include "kernel/report.h"
@@ -26,6 +29,27 @@ std::vector<std::unique_ptr<Model>> model_store;   // every model read, cached o
 std::string lastError;
 
 }  // namespace
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeFrom = size_t(1) << 20;   // arrays from 1 MB on: at most half a huge page wasted
+}
+
+void* model_allocate(size_t bytes)
+{
+    if (bytes >= kHugeFrom) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = std::aligned_alloc(kHugePage, rounded);
+        if (!p) throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);   // a hint: without huge pages the memory is used as it is
+        return p;
+    }
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void model_release(void* p, size_t) { std::free(p); }
 
 void ModelBytes::fail(const char* fmt, ...)
 {

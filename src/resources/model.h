@@ -20,6 +20,26 @@
 
 #include "render/vector.h"
 
+// The big arrays of a model (faces, corners, vertices, texture coordinates) come from
+// model_allocate: arrays of 1 MB and more are placed on transparent huge pages where the
+// system offers them, which makes a model's first load several times cheaper where page
+// faults are costly (a 200,000-triangle model fills about 25 MB).
+void* model_allocate(size_t bytes);                    // throws std::bad_alloc
+void model_release(void* p, size_t bytes);
+template <typename T>
+struct ModelAllocator {
+    using value_type = T;
+    ModelAllocator() = default;
+    template <typename U>
+    ModelAllocator(const ModelAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(model_allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { model_release(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const ModelAllocator<U>&) const { return true; }
+};
+template <typename T>
+using ModelArray = std::vector<T, ModelAllocator<T>>;
+
 constexpr int kModelCacheSlots = 64;      // the cache table; the 64th distinct file is fatal
 constexpr int kModelNameMax = 255;        // longest name or string a model file may hold
 constexpr int kModelPathMax = 255;        // longest folder + texture file path
@@ -72,7 +92,7 @@ struct TexCoordEntry {
 
 struct TexCoordList {
     int isVmad = 0;                    // LWO2: 1 for a per-polygon map (VMAD)
-    std::vector<TexCoordEntry> entries;
+    ModelArray<TexCoordEntry> entries;
 };
 
 struct SurfaceTag {                    // LWO2: one string of TAGS
@@ -87,14 +107,14 @@ struct Clip {                          // LWO2: a still image clip
 
 struct MeshObject {
     std::string name;                          // 3DS object name; empty for LWO2 layers
-    std::vector<Face> faces;                   // opaque faces, file order
-    std::vector<Vertex> vertices;
+    ModelArray<Face> faces;                    // opaque faces, file order
+    ModelArray<Vertex> vertices;
     std::vector<TexCoordList> texCoordLists;   // file order: the newest is last
-    std::vector<Face> transparentFaces;        // faces whose material is transparent, file order
+    ModelArray<Face> transparentFaces;         // faces whose material is transparent, file order
     uint8_t colorIndex = 0;                    // 3DS mesh colour byte, stored, not used
     int hasNonFacePolygons = 0;                // LWO2: a POLS chunk of another type was skipped
     int hasOtherVertexMaps = 0;                // LWO2: a VMAP/VMAD other than 2D TXUV was skipped
-    std::vector<FaceCorner> cornerPool;        // the corners of all faces; faces point into it
+    ModelArray<FaceCorner> cornerPool;         // the corners of all faces; faces point into it
 
     int faceCount() const { return static_cast<int>(faces.size()); }
     int vertexCount() const { return static_cast<int>(vertices.size()); }

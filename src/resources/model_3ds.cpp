@@ -204,7 +204,7 @@ void copy_texcoords(Model& model)
 {
     for (MeshObject& obj : model.objects) {
         if (obj.texCoordLists.empty()) continue;
-        const std::vector<TexCoordEntry>& list = obj.texCoordLists.back().entries;
+        const auto& list = obj.texCoordLists.back().entries;
         for (FaceCorner& c : obj.cornerPool)
             if (c.vertex < list.size()) {
                 c.u = list[c.vertex].u;

@@ -109,7 +109,7 @@ void reorderFaces(Model* model)
         size_t count = 0;
         for (const Face& f : obj.faces) count += transparent(f);
         if (count == 0) continue;
-        std::vector<Face> opaque;
+        ModelArray<Face> opaque;
         opaque.reserve(obj.faces.size() - count);
         obj.transparentFaces.reserve(obj.transparentFaces.size() + count);
         for (const Face& f : obj.faces) (transparent(f) ? obj.transparentFaces : opaque).push_back(f);
