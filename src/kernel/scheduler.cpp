@@ -58,11 +58,7 @@ template <class L> void queue_unlink(Section*& head, Section* s)
     L::next(s) = L::prev(s) = nullptr;
 }
 
-void call(Section* s, SectionOp SectionType::*op)
-{
-    mySection = s;
-    (sectionFunction[s->type].*op)();
-}
+void call(Section* s, SectionOp SectionType::*op) { section_call(*s, sectionFunction[s->type].*op); }
 
 // The section that drives the loading screen; it never joins the timeline.
 Section* loadingSection = nullptr;
@@ -133,10 +129,7 @@ void init_sectionQueues()
         // ready queue after the load step and never joins the timeline
         if (!dkernel_inPlayedRange(*s)) continue;
         ds.loadCount++;
-        for (int i = 0; i < s->splineCount; i++) {
-            s->spline[i] = motion_load(s->splineFile[i]);
-            motion_setDuration(*s->spline[i], s->splineDuration[i]);
-        }
+        section_loadSplines(*s);
         queue_insert<ReadyLinks>(ds.readyQueue, s);
     }
 

@@ -46,6 +46,14 @@ void dkernel_getSpline(int index, float time, float* out)
     MotionCalcStep(mySection->spline[index].get(), out, time);
 }
 
+void section_loadSplines(Section& s)
+{
+    for (int i = 0; i < s.splineCount; i++) {
+        s.spline[i] = motion_load(s.splineFile[i]);
+        motion_setDuration(*s.spline[i], s.splineDuration[i]);
+    }
+}
+
 void section_call(Section& s, SectionOp op)
 {
     // put the caller's section back also when op stops with a fatal error
@@ -54,7 +62,7 @@ void section_call(Section& s, SectionOp op)
         ~Restore() { mySection = saved; }
     } restore{mySection};
     mySection = &s;
-    op();
+    if (op) op();   // a null operation does nothing
 }
 
 float section_progress() { return mySection->elapsed / mySection->duration; }

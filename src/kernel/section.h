@@ -64,7 +64,8 @@ extern Section* mySection;     // the section whose operation runs; set by the k
 
 int getSectionByName(const char* name);                 // row 0..38 (case-insensitive) or -1
 void dkernel_getSpline(int index, float time, float* out);   // evaluate spline index of mySection
-void section_call(Section& s, SectionOp op);            // run op with mySection = &s, then put mySection back
+void section_loadSplines(Section& s);                   // read every spline file of s and spread its keys
+void section_call(Section& s, SectionOp op);            // run op (unless null) with mySection = &s, then put mySection back
 
 // Common blending and alpha-test settings of drawing sections.
 float section_progress();                               // elapsed / duration of mySection: 0 at its start towards 1
