@@ -28,6 +28,8 @@
 #include "resources/texture.h"
 
 DemoSystem demoSystem;
+// warnings name the second of the demo clock
+static const bool warningsReadTheClock = (report_clock = &demoSystem.runTime, true);
 DemoOptions demoOptions;
 
 const std::array<ScriptCommand, kScriptCommands> scriptCommand = {{

@@ -5,21 +5,22 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "kernel/demo.h"
-#include "kernel/section.h"
 
-static std::string format_args(const char* fmt, va_list args)
+std::string dkernel_vformat(const char* fmt, va_list args)
 {
     char buffer[kMessageSize];
     std::vsnprintf(buffer, sizeof buffer, fmt, args);   // cuts at 1023 characters
     return buffer;
 }
 
+static const float noClock = 0;
+const float* report_clock = &noClock;
+
 std::string dkernel_format(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    std::string text = format_args(fmt, args);
+    std::string text = dkernel_vformat(fmt, args);
     va_end(args);
     return text;
 }
@@ -28,7 +29,7 @@ void dkernel_error(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    std::string text = format_args(fmt, args);
+    std::string text = dkernel_vformat(fmt, args);
     va_end(args);
     throw DemoError(text);
 }
@@ -37,21 +38,9 @@ void dkernel_warn(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    std::string text = format_args(fmt, args);
+    std::string text = dkernel_vformat(fmt, args);
     va_end(args);
-    std::fprintf(stderr, "Warning: second %.2f, message '%s'\n", demoSystem.runTime, text.c_str());
-}
-
-void section_error(const char* fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    std::string text = format_args(fmt, args);
-    va_end(args);
-    const Section* s = mySection;
-    if (!s) dkernel_error("%s", text.c_str());
-    dkernel_error("%s (%d, %f -> %f): %s", sectionFunction[s->type].name, s->layer, s->start, s->end,
-                  text.c_str());
+    std::fprintf(stderr, "Warning: second %.2f, message '%s'\n", *report_clock, text.c_str());
 }
 
 void parse_error(const char* message, const char* path, int line)

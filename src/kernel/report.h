@@ -2,6 +2,7 @@
 // A fatal error throws DemoError; main() catches it, shuts the demo down in order, writes
 // "Error: %s\n" to standard error and exits with status 1. Tests catch it in-process.
 #pragma once
+#include <cstdarg>
 #include <stdexcept>
 #include <string>
 
@@ -12,8 +13,9 @@ struct DemoQuit {};                              // the user quit during the loa
 
 constexpr int kMessageSize = 1024;               // messages are cut to 1023 characters
 
+std::string dkernel_vformat(const char* fmt, va_list args);                               // the same from a va_list
 std::string dkernel_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // printf into a 1024-byte buffer
 [[noreturn]] void dkernel_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));   // fatal error
+extern const float* report_clock;                // the second warnings name: the demo clock once the kernel set it
 void dkernel_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));                 // "Warning: second %.2f, message '%s'"
-[[noreturn]] void section_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // fatal error about mySection
 [[noreturn]] void parse_error(const char* message, const char* path, int line);             // fatal script error with file and line

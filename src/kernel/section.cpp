@@ -4,9 +4,12 @@
 #include <GL/gl.h>
 #include <strings.h>
 
+#include <cstdarg>
+
 #include <deque>
 
 #include "kernel/demo.h"
+#include "kernel/report.h"
 #include "sections/section_types.h"
 
 #define TRAVEK_SECTION_ROW(name) \
@@ -101,4 +104,16 @@ void section_undoBlendAlpha()
 {
     if (mySection->alpha) glDisable(GL_ALPHA_TEST);
     section_undoBlend();
+}
+
+void section_error(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    std::string text = dkernel_vformat(fmt, args);
+    va_end(args);
+    const Section* s = mySection;
+    if (!s) dkernel_error("%s", text.c_str());
+    dkernel_error("%s (%d, %f -> %f): %s", sectionFunction[s->type].name, s->layer, s->start, s->end,
+                  text.c_str());
 }

@@ -62,6 +62,7 @@ struct SectionType {
 extern const std::array<SectionType, kSectionTypeCount> sectionFunction;   // the registry, in table order
 extern Section* mySection;     // the section whose operation runs; set by the kernel before every call
 
+[[noreturn]] void section_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // fatal error naming mySection
 int getSectionByName(const char* name);                 // row 0..38 (case-insensitive) or -1
 void dkernel_getSpline(int index, float time, float* out);   // evaluate spline index of mySection
 void section_loadSplines(Section& s);                   // read every spline file of s and spread its keys

@@ -1,6 +1,7 @@
 // Section types whose drawing is not built yet: their sections are refused when loaded,
 // with a fatal error naming the type, rather than playing as silent no-ops.
 #include "kernel/report.h"
+#include "kernel/section.h"
 #include "sections/section_types.h"
 
 #define UNBUILT(name)                                                       \
