@@ -36,7 +36,7 @@ constexpr double kBudget = 1.2;
 bool open_window()
 {
     try {
-        demoSystem = DemoSystem{};
+        dkernel_resetDemo();
         demoSystem.bpm = 120;
         gldrv_create();
         glDriver.width = 640, glDriver.height = 480, glDriver.panoramic = 0;

@@ -42,7 +42,7 @@ constexpr double kBudget = 1.1;     // the glow against its bare passes
 bool open_window()
 {
     try {
-        demoSystem = DemoSystem{};
+        dkernel_resetDemo();
         gldrv_create();
         gldrv_init();
         return true;

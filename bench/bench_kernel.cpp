@@ -8,6 +8,7 @@
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
+#include "kernel/mainloop.h"
 #include "kernel/scheduler.h"
 #include "kernel/section.h"
 #include "kernel/spline.h"
@@ -19,7 +20,7 @@ void open_window()
     static bool open = false;
     if (open) return;
     open = true;
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     gldrv_create();
     gldrv_init();
 }

@@ -1,6 +1,7 @@
-// The demo kernel's global state: configuration variables, the demo clock, playback state,
-// the section list and queues, held keys, mouse, current camera and render-target ids.
-// Also the start-up and shutdown steps of the player.
+// The demo kernel's shared record: configuration variables, the demo clock, playback state,
+// the section list and queues, held keys, mouse, current camera and render-target ids; what
+// the command line asks for; the stop signals. Every module may read it; it includes nothing
+// of the project but reporting. Start-up and shutdown live above, in kernel/startup.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -34,11 +35,13 @@ struct DemoSystem {
     float bpm = 0;                       // tempo read by efxRenderMesh
     int bench = 0;                       // print the benchmark score at shutdown
     uint8_t state = 0;                   // playback bits: 1 paused, 2 rewinding, 4 fast-forwarding
+    float recordEnd = 0;                 // seconds: a recording ends after this second (set at start-up)
     float demoStart = 0;                 // seconds: first second played
     float demoEnd = 0;                   // seconds: last second played, 0 = no end
     Section* sectionList = nullptr;      // every section read, newest first
     Section* readyQueue = nullptr;       // sections still to start, by start second
     Section* runQueue = nullptr;         // active sections, by layer
+    Section* loadingSection = nullptr;   // drives the loading screen; never joins the timeline
     int preloadCount = 0;                // preload steps of the loading pass
     int loadCount = 0;                   // sections to load
     int loadedCount = 0;                 // preload and load steps done
@@ -82,38 +85,15 @@ struct DemoOptions {
     std::string recordFolder = "video";  // where frames and the sound track go
     float recordFps = 0;                 // --fps N: frames per demo second; 0 when not given
 };
-extern DemoOptions demoOptions;          // written by dkernel_parseOptions; read by the kernel and frame capture
+extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 
-enum class OptionsResult { Run, Help, Usage };
-// Reads the command line; on Usage, message is the one-line reason.
-OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, std::string& message);
-extern const char* const dkernel_usage;     // "usage: travek [--record DIR] [--fps N] [--help] [FOLDER]"
-extern const char* const dkernel_helpText;  // what travek --help prints
-
-// One row of the configuration variable table.
-enum class VarType { Int, Float, String };
-struct ScriptCommand {
-    const char* name;
-    VarType type;
-    void* target;                // int*, float* or std::string*
-};
-constexpr int kScriptCommands = 29;
-extern const std::array<ScriptCommand, kScriptCommands> scriptCommand;   // the 29 variables, searched in order
-
-void dkernel_getArguments(int argc, char** argv);   // store argc/argv, dataFolder = argv[1]
-void dkernel_loadScripts();                         // defaults, driver defaults, parse every script
-void dkernel_configDialog();                        // a start-up step that does nothing
-void dkernel_initDemo();                            // window, sound, counters, loading pass, font, timer
-void init_control_vars();                           // reset the playback counters and reseed
-void dkernel_closeDemo();                           // shut down sound, video and SDL; print the score
-std::string dkernel_benchScore();                   // "Score: %.2f" or empty when runTime <= 0
-int dkernel_main(int argc, char** argv);            // the whole start-up sequence; returns the exit status
-void dkernel_applyOptions();                        // the command line over the script variables, with a trace line each
-void dkernel_checkSettings();                       // refuse values that would make the player misbehave (fatal)
+void dkernel_resetDemo();                           // the whole record back to its zero state, options included
 bool dkernel_recordingOver();                       // recording, and the clock has passed the recording's end
+
+extern const char* const stateStr[6];   // "play", "play - RW", ... indexed as dkernel_stateName picks
+const char* dkernel_stateName(int state);   // the stateStr entry for a state
 
 // SIGINT and SIGTERM ask the player to stop; the main loop and the loading pass end at their
 // next check, as after Escape.
 void dkernel_installSignals();
 bool dkernel_stopRequested();                       // a stop signal arrived
-void dkernel_loadPoll();                            // during long loads: events and signals; quitting ends the process with status 0

@@ -13,6 +13,7 @@
 #include "kernel/demo.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
+#include "kernel/variables.h"
 #include "kernel/zfile.h"
 
 // ---------------------------------------------------------------- name tables

@@ -1,4 +1,5 @@
 // Playback control: the demo clock, the frame rate, the playback operations and the keys.
+// Above the timeline: pausing, playing and restarting rebuild its queues at once.
 #include "kernel/playback.h"
 
 #include <cstdio>
@@ -7,18 +8,22 @@
 #include "kernel/demo.h"
 #include "kernel/scheduler.h"
 #include "music/sound.h"
-
-const char* const stateStr[6] = {"play", "play - RW", "play - FF", "paused", "paused - RW", "paused - FF"};
-
-const char* dkernel_stateName(int state)
-{
-    int base = (state & kStatePaused) ? 3 : 0;
-    if (state & kStateRewind) return stateStr[base + 1];   // rewinding wins over fast-forward
-    if (state & kStateForward) return stateStr[base + 2];
-    return stateStr[base];
-}
+#include "render/random.h"
 
 float dkernel_wallClock() { return SDL_GetTicks() * 0.001f; }
+
+void init_control_vars()
+{
+    demoSystem.frameCount = 0;
+    demoSystem.fpsFrames = 0;
+    demoSystem.runTime = demoSystem.demoStart;
+    demoSystem.timeStep = 0;
+    demoSystem.frameTime = 0;
+    demoSystem.fpsTime = 0;
+    demoSystem.fpsValue = 0;
+    demoSystem.exitDemo = 0;
+    rand_seed(0, 0);
+}
 
 void init_timer() { demoSystem.lastTime = dkernel_wallClock(); }
 

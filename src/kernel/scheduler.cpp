@@ -1,5 +1,5 @@
 // The timeline: the loading pass, the ready queue (by start second) and run queue (by
-// layer), one frame of the queues, and the main loop.
+// layer), and one frame of the queues.
 #include "kernel/scheduler.h"
 
 #include <GL/gl.h>
@@ -9,11 +9,9 @@
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
-#include "kernel/playback.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
 #include "kernel/text.h"
-#include "music/sound.h"
 #include "resources/texture.h"
 
 namespace {
@@ -60,9 +58,6 @@ template <class L> void queue_unlink(Section*& head, Section* s)
 
 void call(Section* s, SectionOp SectionType::*op) { section_call(*s, sectionFunction[s->type].*op); }
 
-// The section that drives the loading screen; it never joins the timeline.
-Section* loadingSection = nullptr;
-
 float loading_clock(Uint32 startTicks) { return (SDL_GetTicks() - startTicks) * 0.001f; }
 
 // The loading screen is redrawn at most this often: with thousands of sections, drawing it
@@ -77,16 +72,16 @@ void loading_draw(bool force)
     const Uint32 now = SDL_GetTicks();
     if (!force && now - loadingDrawnAt < kLoadingRedrawMs) return;
     loadingDrawnAt = now;
-    mySection = loadingSection;
+    mySection = demoSystem.loadingSection;
     sectionFunction[0].render();
     gldrv_checkError("the loading screen");
 }
 
 // Between loading steps: at most one event; quitting ends the process with status 0.
-void loading_poll()
+void loading_poll(EventHandler handleEvent)
 {
     SDL_Event event;
-    if (SDL_PollEvent(&event)) eventHandler(event);
+    if (SDL_PollEvent(&event)) handleEvent(event);
     if (dkernel_stopRequested()) demoSystem.exitDemo = 1;
     if (demoSystem.exitDemo) throw DemoQuit{};
 }
@@ -98,7 +93,7 @@ bool dkernel_inPlayedRange(const Section& s)
     return (demoSystem.demoEnd > s.start || demoSystem.demoEnd == 0) && s.end > demoSystem.demoStart;
 }
 
-void init_sectionQueues()
+void init_sectionQueues(EventHandler handleEvent)
 {
     DemoSystem& ds = demoSystem;
     Uint32 startTicks = SDL_GetTicks();
@@ -111,7 +106,7 @@ void init_sectionQueues()
     Section* loading = ds.sectionList;
     while (loading && loading->type != 0) loading = loading->next;
     if (!loading) dkernel_error("Loading section not found");
-    loadingSection = loading;
+    ds.loadingSection = loading;
 
     ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
     const SectionType& screen = sectionFunction[0];
@@ -144,7 +139,7 @@ void init_sectionQueues()
         sectionFunction[type].preload();
         ds.loadedCount++;
         loading_draw(type == kSectionTypeCount - 1 && !ds.readyQueue);   // the last step shows the full bar
-        loading_poll();
+        loading_poll(handleEvent);
     }
 
     if (ds.debug) {
@@ -156,7 +151,7 @@ void init_sectionQueues()
         call(s, &SectionType::load);
         ds.loadedCount++;
         loading_draw(s->readyNext == nullptr);   // the last draw shows the full bar
-        loading_poll();
+        loading_poll(handleEvent);
     }
     if (loading->readyNext || loading->readyPrev || ds.readyQueue == loading)
         queue_unlink<ReadyLinks>(ds.readyQueue, loading);
@@ -229,74 +224,7 @@ void reinit_sectionQueues()
         s->elapsed = 0;
         s->readyNext = s->readyPrev = s->runNext = s->runPrev = nullptr;
         // only sections the loading pass loaded may start
-        if (s != loadingSection && dkernel_inPlayedRange(*s) && s->end > ds.runTime)
+        if (s != ds.loadingSection && dkernel_inPlayedRange(*s) && s->end > ds.runTime)
             queue_insert<ReadyLinks>(ds.readyQueue, s);
     }
-}
-
-void dkernel_mainLoop()
-{
-    DemoSystem& ds = demoSystem;
-    if (ds.debug) {
-        std::printf("\n%s", log_separator);
-        std::printf("main demo loop!\n");
-        std::printf("\n%s", log_separator);
-    }
-    while (!ds.exitDemo) {
-        SDL_Event event;
-        if (SDL_PollEvent(&event))
-            eventHandler(event);
-        else
-            dkernel_doExec();
-    }
-}
-
-void dkernel_doExec()
-{
-    DemoSystem& ds = demoSystem;
-
-    int x = 0, y = 0;
-    ds.mouseButtons = SDL_GetMouseState(&x, &y);
-    ds.mouseX = x;
-    ds.mouseY = y;
-    ds.mouseDX = glDriver.width / 2 - x;
-    ds.mouseDY = glDriver.height / 2 - y;
-    SDL_WarpMouse(glDriver.width / 2, glDriver.height / 2);
-
-    if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
-        if (ds.loop) {
-            dkernel_restart();
-        } else if (ds.debug) {
-            ds.runTime = ds.demoEnd;
-            dkernel_pause();
-        } else {
-            ds.exitDemo = 1;
-            return;
-        }
-    }
-
-    if (ds.state) {
-        process_sectionQueues();
-        pause_timer();
-        if (ds.state & kStateRewind) {
-            ds.runTime -= 10 * ds.frameTime;
-            if (ds.runTime < ds.demoStart) {
-                ds.runTime = ds.demoStart;
-                dkernel_pause();
-            }
-        } else if (ds.state & kStateForward) {
-            ds.runTime += 10 * ds.frameTime;
-            if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
-                ds.runTime = ds.demoEnd;
-                dkernel_pause();
-            }
-        }
-        reinit_sectionQueues();
-    } else {
-        process_sectionQueues();
-        process_timer();
-    }
-
-    glColor4f(1, 1, 1, 1);
-    if (ds.sound) sound_update();
 }

@@ -32,7 +32,7 @@ Section& section_new()
 
 void section_clearAll()
 {
-    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = nullptr;
+    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = demoSystem.loadingSection = nullptr;
     mySection = nullptr;
     sections.clear();
 }

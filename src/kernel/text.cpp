@@ -9,12 +9,13 @@
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
-#include "kernel/playback.h"
 #include "kernel/report.h"
 #include "music/sound.h"
 #include "resources/texture.h"
 
 Font debugFont;
+
+void text_reset() { debugFont = Font{}; }
 
 // Cells 0-94: printable ASCII with "-" where "_" would be; then accented Latin-1 letters.
 const char strDebugFont[] =

@@ -17,6 +17,7 @@ extern Font debugFont;                 // loaded after the loading pass
 extern const char strDebugFont[];      // the 167-character map of the debug font
 constexpr int kDebugFontChars = 167;
 
+void text_reset();                     // no debug font loaded
 void text_load_font(Font* font, const char* charMap, int columns, int rows, const char* path);
 void glPrintf(Font font, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void glDrawChar(const Font& font, char c);

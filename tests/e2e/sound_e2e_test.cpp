@@ -8,6 +8,7 @@
 
 #include "kernel/demo.h"
 #include "kernel/report.h"
+#include "kernel/startup.h"
 #include "music/sound.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"

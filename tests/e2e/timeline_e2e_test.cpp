@@ -8,6 +8,7 @@
 #include "support/kernel_run.h"
 #include "kernel/demo.h"
 #include "kernel/scheduler.h"
+#include "kernel/startup.h"
 
 namespace {
 

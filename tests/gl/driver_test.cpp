@@ -64,7 +64,7 @@ TEST(Driver, DefaultStateAndRenderTargets)
 
 TEST(Driver, MultisamplingOutOfRangeIsOff)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     gldrv_create();
     glDriver.multisampling = 3;
     gldrv_init();
@@ -76,7 +76,7 @@ TEST(Driver, MultisamplingOutOfRangeIsOff)
 
 TEST(Driver, RenderTargetsMustBePowersOfTwo)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     gldrv_create();
     glDriver.rttWidth = 1000;
     try {

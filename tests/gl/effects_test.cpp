@@ -834,7 +834,7 @@ protected:
     {
         tex_freeAll();
         gldrv_close();
-        demoSystem = DemoSystem{};
+        dkernel_resetDemo();
         gldrv_create();
         glDriver.accum = 1;
         gldrv_init();

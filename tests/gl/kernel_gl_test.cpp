@@ -9,6 +9,7 @@
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
+#include "kernel/mainloop.h"
 #include "kernel/playback.h"
 #include "kernel/report.h"
 #include "kernel/scheduler.h"
@@ -80,7 +81,7 @@ TEST(LoadingScreen, EscapeEndsTheLoadingPass)
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_ESCAPE;
     SDL_PushEvent(&e);
-    EXPECT_THROW(init_sectionQueues(), DemoQuit);
+    EXPECT_THROW(init_sectionQueues(eventHandler), DemoQuit);
 }
 
 TEST(LoadingScreen, RedrawnAtMostSixtyTimesASecond)
@@ -96,7 +97,7 @@ TEST(LoadingScreen, RedrawnAtMostSixtyTimesASecond)
     init_control_vars();
     const unsigned swapsBefore = gldrv_swapCount;
     const Uint32 start = SDL_GetTicks();
-    init_sectionQueues();
+    init_sectionQueues(eventHandler);
     const Uint32 elapsed = SDL_GetTicks() - start;
     const unsigned swaps = gldrv_swapCount - swapsBefore;
     // the first and the last draw always happen; in between one per 16 ms at most

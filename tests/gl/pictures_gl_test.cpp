@@ -6,6 +6,7 @@
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
+#include "kernel/mainloop.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
 #include "kernel/scheduler.h"
@@ -103,7 +104,7 @@ TEST(Overlay, TimingBlockInTheTopLeftCorner)
 
 TEST(Overlay, TimingText)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     tex_freeAll();
     demoSystem.fpsValue = 59.6f;
     demoSystem.frameCount = 42;

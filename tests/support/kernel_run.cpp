@@ -7,8 +7,10 @@
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
+#include "kernel/mainloop.h"
 #include "kernel/playback.h"
-#include "kernel/scheduler.h"
+#include "kernel/startup.h"
+#include "kernel/text.h"
 #include "resources/texture.h"
 
 // A test that runs after another in the same process starts from a closed window and an
@@ -17,6 +19,7 @@ static void close_previous_window()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     tex_freeAll();
+    text_reset();
     gldrv_close();
 }
 
@@ -24,7 +27,7 @@ void kernel_parse(const DemoFolder& dir)
 {
     if (chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir failed");
     close_previous_window();
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     dkernel_loadScripts();
 }
 
@@ -37,7 +40,7 @@ void kernel_start(const DemoFolder& dir)
 void driver_start(int width, int height, int panoramic)
 {
     close_previous_window();
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     gldrv_create();
     glDriver.width = width;
     glDriver.height = height;

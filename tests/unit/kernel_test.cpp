@@ -9,6 +9,8 @@
 #include "kernel/demo.h"
 #include "kernel/playback.h"
 #include "kernel/report.h"
+#include "kernel/startup.h"
+#include "kernel/variables.h"
 #include "render/camera.h"
 #include "render/random.h"
 #include "render/vector.h"
@@ -69,7 +71,7 @@ TEST(Playback, StateNames)
 
 TEST(Playback, RecordingStepsTheClockExactly)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     demoSystem.record = 1;
     demoSystem.recordFps = 25;
     demoSystem.demoStart = 3;
@@ -82,7 +84,7 @@ TEST(Playback, RecordingStepsTheClockExactly)
 
 TEST(Playback, FrameRateRefreshesAfterPointThreeSeconds)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     for (int i = 0; i < 7; i++) calculate_fps(0.05f);   // 0.35 s
     EXPECT_NEAR(demoSystem.fpsValue, 20.0f, 1e-3);
     EXPECT_EQ(demoSystem.fpsFrames, 0u);
@@ -90,7 +92,7 @@ TEST(Playback, FrameRateRefreshesAfterPointThreeSeconds)
 
 TEST(Playback, KeysWithoutDebugOnlyTrackHeldState)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     for (SDLKey key : {SDLK_f, SDLK_t, SDLK_SPACE, SDLK_F1, SDLK_F3}) {
@@ -111,7 +113,7 @@ TEST(Playback, KeysWithoutDebugOnlyTrackHeldState)
 
 TEST(Playback, DebugOverlayKeysAreExclusive)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     demoSystem.debug = 1;
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -155,7 +157,7 @@ TEST(Vector, Operations)
 
 TEST(FreeCamera, SpeedClampAndFriction)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     demoSystem.debug = 1;
     Camera* cam = camera_init(0);
     cam->back[2] = 1;   // looking down -z
@@ -188,7 +190,7 @@ TEST(FreeCamera, SpeedClampAndFriction)
 
 TEST(FreeCamera, LensKeysAndMouse)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     demoSystem.debug = 1;
     Camera* cam = camera_init(1);
     cam->fov = 60;
@@ -207,7 +209,7 @@ TEST(FreeCamera, LensKeysAndMouse)
 
 TEST(FreeCamera, PrintsTheSplineLineOncePerPress)
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     demoSystem.debug = 1;
     Camera* cam = camera_init(1);
     camera_locate(cam, 1, 2, 3);

@@ -148,7 +148,7 @@ TEST(Globals, ValuesRunToTheLineEndAndBadNumbersChangeNothing)
 {
     DemoFolder dir;
     dir.write("g.tvk", "demo_name  My fine demo  \nfps 1\nfps word\nRECORD_FPS 30\ndemo_end x\n");
-    demoSystem = DemoSystem{};
+    dkernel_resetDemo();
     demoSystem.demoEnd = 20;
     testing::internal::CaptureStderr();   // the parser's trace
     loadScriptFile(dir.file("g.tvk"));

@@ -1,0 +1,80 @@
+// The main loop and its frame step: events go to playback control, frames to the timeline.
+#include "kernel/mainloop.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/playback.h"
+#include "kernel/scheduler.h"
+#include "music/sound.h"
+
+void dkernel_mainLoop()
+{
+    DemoSystem& ds = demoSystem;
+    if (ds.debug) {
+        std::printf("\n%s", log_separator);
+        std::printf("main demo loop!\n");
+        std::printf("\n%s", log_separator);
+    }
+    while (!ds.exitDemo) {
+        SDL_Event event;
+        if (SDL_PollEvent(&event))
+            eventHandler(event);
+        else
+            dkernel_doExec();
+    }
+}
+
+void dkernel_doExec()
+{
+    DemoSystem& ds = demoSystem;
+
+    int x = 0, y = 0;
+    ds.mouseButtons = SDL_GetMouseState(&x, &y);
+    ds.mouseX = x;
+    ds.mouseY = y;
+    ds.mouseDX = glDriver.width / 2 - x;
+    ds.mouseDY = glDriver.height / 2 - y;
+    SDL_WarpMouse(glDriver.width / 2, glDriver.height / 2);
+
+    if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
+        if (ds.loop) {
+            dkernel_restart();
+        } else if (ds.debug) {
+            ds.runTime = ds.demoEnd;
+            dkernel_pause();
+        } else {
+            ds.exitDemo = 1;
+            return;
+        }
+    }
+
+    if (ds.state) {
+        process_sectionQueues();
+        pause_timer();
+        if (ds.state & kStateRewind) {
+            ds.runTime -= 10 * ds.frameTime;
+            if (ds.runTime < ds.demoStart) {
+                ds.runTime = ds.demoStart;
+                dkernel_pause();
+            }
+        } else if (ds.state & kStateForward) {
+            ds.runTime += 10 * ds.frameTime;
+            if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
+                ds.runTime = ds.demoEnd;
+                dkernel_pause();
+            }
+        }
+        reinit_sectionQueues();
+    } else {
+        process_sectionQueues();
+        process_timer();
+    }
+
+    glColor4f(1, 1, 1, 1);
+    if (ds.sound) sound_update();
+}

@@ -1,0 +1,50 @@
+// The configuration variable table and the defaults of the demo variables.
+#include "kernel/variables.h"
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "resources/texture.h"
+
+const std::array<ScriptCommand, kScriptCommands> scriptCommand = {{
+    {"demo_name", VarType::String, &demoSystem.demoName},
+    {"config_dialog", VarType::Int, &demoSystem.configDialog},
+    {"fps", VarType::Int, &demoSystem.showFps},
+    {"timing", VarType::Int, &demoSystem.showTiming},
+    {"debug", VarType::Int, &demoSystem.debug},
+    {"record", VarType::Int, &demoSystem.record},
+    {"record_fps", VarType::Float, &demoSystem.recordFps},
+    {"compress_tga", VarType::Int, &demoSystem.compressTga},
+    {"loop", VarType::Int, &demoSystem.loop},
+    {"sound", VarType::Int, &demoSystem.sound},
+    {"bpm", VarType::Float, &demoSystem.bpm},
+    {"bench", VarType::Int, &demoSystem.bench},
+    {"demo_start", VarType::Float, &demoSystem.demoStart},
+    {"demo_end", VarType::Float, &demoSystem.demoEnd},
+    {"gl_fullscreen", VarType::Int, &glDriver.fullscreen},
+    {"gl_panoramic", VarType::Int, &glDriver.panoramic},
+    {"gl_info", VarType::Int, &glDriver.info},
+    {"gl_width", VarType::Int, &glDriver.width},
+    {"gl_height", VarType::Int, &glDriver.height},
+    {"gl_bpp", VarType::Int, &glDriver.bpp},
+    {"gl_zbuffer", VarType::Int, &glDriver.zbuffer},
+    {"gl_stencil", VarType::Int, &glDriver.stencil},
+    {"gl_accum", VarType::Int, &glDriver.accum},
+    {"gl_multisampling", VarType::Int, &glDriver.multisampling},
+    {"gl_rttWidth", VarType::Int, &glDriver.rttWidth},
+    {"gl_rttHeight", VarType::Int, &glDriver.rttHeight},
+    {"gl_lowquality", VarType::Int, &glDriver.lowquality},
+    {"gl_gamma", VarType::Float, &glDriver.gamma},
+    {"texture_detail", VarType::Int, &tex_detail},
+}};
+
+void dkernel_defaultVariables()
+{
+    demoSystem.demoName = "Travek Visuals Engine";
+    demoSystem.configDialog = demoSystem.showFps = demoSystem.showTiming = demoSystem.debug = 0;
+    demoSystem.record = demoSystem.loop = demoSystem.bench = 0;
+    demoSystem.sound = 1;
+    demoSystem.recordFps = 25.0f;
+    demoSystem.bpm = 120.0f;
+    demoSystem.demoStart = 0.0f;
+    demoSystem.demoEnd = 20.0f;
+}
