@@ -5,10 +5,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "kernel/demo.h"
 #include "kernel/playback.h"
 #include "kernel/report.h"
+#include "kernel/section.h"
 #include "kernel/startup.h"
 #include "kernel/variables.h"
 #include "render/camera.h"
@@ -55,6 +57,19 @@ TEST(Kernel, ConfigurationTableHas29RowsInOrder)
     EXPECT_STREQ(scriptCommand[28].name, "texture_detail");
     EXPECT_EQ(scriptCommand[6].type, VarType::Float);
     EXPECT_EQ(scriptCommand[0].type, VarType::String);
+}
+
+TEST(Kernel, ClearingTheSectionsLeavesNoPointerIntoThem)
+{
+    // a pointer kept past the clear could match a new section at the same address
+    Section old;
+    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = demoSystem.loadingSection = &old;
+    mySection = &old;
+    section_clearAll();
+    for (const Section* p : std::initializer_list<const Section*>{demoSystem.sectionList, demoSystem.readyQueue,
+                                                                  demoSystem.runQueue, demoSystem.loadingSection,
+                                                                  mySection})
+        EXPECT_EQ(p, nullptr);
 }
 
 TEST(Playback, StateNames)
