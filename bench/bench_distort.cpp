@@ -169,7 +169,6 @@ Section& start_section(const char* type, std::vector<float> params, std::vector<
         SplineKey key;
         std::copy(splines[i].begin(), splines[i].end(), key.value.begin());
         spline->keys.push_back(key);
-        spline->keyCount = 1;
         spline->channels = static_cast<int>(splines[i].size());
         motion_setDuration(*spline, 10);
         s.spline[i] = std::move(spline);

@@ -97,7 +97,6 @@ void BM_SplineEvaluation(benchmark::State& state)
         SplineKey& key = spline.keys.emplace_back();
         for (int c = 0; c < 9; c++) key.value[c] = static_cast<float>((k * 7 + c * 3) % 11);
     }
-    spline.keyCount = 20;
     spline.channels = 9;
     motion_setDuration(spline, 10);
     SplineSample out;

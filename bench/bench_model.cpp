@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/zfile.h"
 #include "resources/model.h"
 #include "support/model_writer.h"
 
@@ -102,10 +103,10 @@ void model_load_cold(benchmark::State& state)
 void zzip_read(benchmark::State& state)
 {
     const std::string& path = files().path(static_cast<int>(state.range(0)));
-    std::vector<unsigned char> bytes;
+    FileImage file;
     for (auto _ : state) {
-        if (!model_readFile(path, bytes)) state.SkipWithError("not read");
-        benchmark::DoNotOptimize(bytes.data());
+        if (!model_readFile(path, file)) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(file.bytes.data());
     }
     state.SetLabel(format_name(static_cast<int>(state.range(0))));
 }
@@ -113,8 +114,9 @@ void zzip_read(benchmark::State& state)
 void reader_only(benchmark::State& state)
 {
     const int format = static_cast<int>(state.range(0));
-    std::vector<unsigned char> bytes;
-    model_readFile(files().path(format), bytes);
+    FileImage file;
+    model_readFile(files().path(format), file);
+    const std::vector<unsigned char>& bytes = file.bytes;
     for (auto _ : state) {
         auto m = format == 1 ? HRead3dsScene(bytes.data(), bytes.size()) : readLWO(bytes.data(), bytes.size());
         benchmark::DoNotOptimize(m.get());
@@ -128,8 +130,9 @@ void reader_only(benchmark::State& state)
 void geometry_pass(benchmark::State& state)
 {
     const int format = static_cast<int>(state.range(0));
-    std::vector<unsigned char> bytes;
-    model_readFile(files().path(format), bytes);
+    FileImage file;
+    model_readFile(files().path(format), file);
+    const std::vector<unsigned char>& bytes = file.bytes;
     auto m = format == 1 ? HRead3dsScene(bytes.data(), bytes.size()) : readLWO(bytes.data(), bytes.size());
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,9 +155,10 @@ void geometry_pass(benchmark::State& state)
 void fresh_pages(benchmark::State& state)
 {
     const int format = static_cast<int>(state.range(0));
-    std::vector<unsigned char> file;
+    FileImage file;
     model_readFile(files().path(format), file);
-    const auto m = format == 1 ? HRead3dsScene(file.data(), file.size()) : readLWO(file.data(), file.size());
+    const std::vector<unsigned char>& image = file.bytes;
+    const auto m = format == 1 ? HRead3dsScene(image.data(), image.size()) : readLWO(image.data(), image.size());
     size_t bytes = 0;
     for (const MeshObject& o : m->objects) {
         bytes += o.vertices.size() * sizeof(Vertex) + o.faces.size() * sizeof(Face) + o.cornerPool.size() * sizeof(FaceCorner);

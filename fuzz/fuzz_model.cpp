@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
+    // the readers take the bytes where they are: no file, no copy, nothing to set up
     std::string why;
     auto model = model_parse(data, size, "fuzz.3ds", &why);
     if (model) {

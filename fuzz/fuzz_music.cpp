@@ -2,24 +2,17 @@
 // (read through the file layer, opened by the music layer), then is started at a position
 // taken from the input, mixed for a few frames through the silent output and measured by
 // the beat code; or it is refused with a fatal error.
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "kernel/demo.h"
-#include "kernel/report.h"
 #include "kernel/section.h"
 #include "music/sound_section.h"
 #include "music/soundlayer.h"
 #include "sections/section_types.h"
 
-static std::string path;
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    path = "/dev/shm/fuzz-music-" + std::to_string(getpid()) + ".ogg";
     snd_init(SndOutput::Silent);
     demoSystem.sound = 1;
     demoSystem.state = 0;
@@ -29,9 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    // the sound section opens its music by the name in its string: the input goes through a file
+    static FuzzFile file("music", ".ogg");
+    const std::string& path = file.write(data, size);
 
     constexpr int kFrames = 6, kSamplesPerFrame = 1764;
     Section section;
@@ -43,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     section.elapsed = size ? float(data[0] % 8) * 0.37f : 0;
     mySection = &section;
     std::vector<int16_t> mixed(2 * kSamplesPerFrame);
-    try {
+    fuzz_run([&] {
         load_sound();
         init_sound();
         for (int i = 0; i < kFrames; i++) {
@@ -51,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             snd_silent_mix(mixed.data(), kSamplesPerFrame);
         }
         end_sound();
-    } catch (const DemoError&) {
-    }
+    });
     mySection = nullptr;
     return 0;
 }

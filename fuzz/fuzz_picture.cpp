@@ -3,35 +3,17 @@
 // loaded or refused with a fatal error; never a crash, a hang or a huge allocation.
 // Seeds: run the picture tests with TRAVEK_FUZZ_SEEDS set to a folder, e.g.
 //   TRAVEK_FUZZ_SEEDS=seeds build/tests/e2e_tests --gtest_filter='PictureFiles*:BadPictures*:Pictures*'
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
-
-#include "kernel/report.h"
+#include "fuzz_support.h"
 #include "resources/texture.h"
-
-static std::string path;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // the extension lets a file without a signature be read as a TGA, as the player does
-    path = "/dev/shm/fuzz-picture-" + std::to_string(getpid()) + ".tga";
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    // tex_load opens the picture by name: the input goes through a file
+    static FuzzFile file("picture", ".tga");
+    const std::string& path = file.write(data, size);
     // a small detail level, so that the scaler runs on most pictures
     tex_detail = size % 2 ? 1 : 5;
-    try {
-        tex_load(path);
-    } catch (const DemoError&) {
-    }
+    fuzz_run([&] { tex_load(path); });
     tex_freeAll();
     return 0;
 }

@@ -3,7 +3,6 @@
 #include "kernel/parser.h"
 
 #include <strings.h>
-#include <zzip/zzip.h>
 
 #include <array>
 #include <cstdio>
@@ -60,73 +59,16 @@ int getBlendCodeByName(const char* name) { return getCodeByName(name, blendFunc,
 int getAlphaCodeByName(const char* name) { return getCodeByName(name, alphaFunc, std::size(alphaFunc)); }
 int getRenderModeByName(const char* name) { return getCodeByName(name, renderMode, std::size(renderMode)); }
 
-// ---------------------------------------------------------------- line reading
-
-bool my_fgets(std::string& line, int size, ZFile& file)
-{
-    line.clear();
-    if (size <= 1) return true;
-    int c = 0;
-    while (static_cast<int>(line.size()) < size - 1 && (c = file.getc()) != -1) {
-        line.push_back(static_cast<char>(c));
-        // CR and LF each end a line, so CR LF gives an empty second line
-        if (c == '\n' || c == '\r') break;
-    }
-    return !(line.empty() && c == -1);
-}
-
-static bool is_blank(char c) { return c == ' ' || c == '\t'; }
-static bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
-
-void skipByteOrderMark(std::string& line)
-{
-    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-}
+// ---------------------------------------------------------------- the parser
 
 // Items of a value separated by blanks.
 static int count_words(const std::string& value)
 {
     int words = 0;
     for (size_t i = 0; i < value.size(); i++)
-        if (!is_blank(value[i]) && !is_line_end(value[i]) && (i == 0 || is_blank(value[i - 1]))) words++;
+        if (!lines_isBlank(value[i]) && !lines_isEnd(value[i]) && (i == 0 || lines_isBlank(value[i - 1]))) words++;
     return words;
 }
-
-void getKeyValue(const std::string& line, std::string& key, std::string& value)
-{
-    size_t i = 0, n = line.size();
-    while (i < n && is_blank(line[i])) i++;
-    size_t k = i;
-    while (i < n && !is_blank(line[i]) && !is_line_end(line[i])) i++;
-    key.assign(line, k, i - k);
-    while (i < n && is_blank(line[i])) i++;
-    size_t v = i;
-    while (i < n && !is_line_end(line[i])) i++;
-    value.assign(line, v, i - v);
-}
-
-int getFloatVector(const char* text, float* out, int max)
-{
-    auto is_separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '{'; };
-    auto is_number = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; };
-    int count = 0;
-    const char* p = text;
-    for (;;) {
-        while (is_separator(*p)) p++;
-        if (!is_number(*p)) break;
-        const char* run = p;
-        while (is_number(*p)) p++;
-        if (count == max) dkernel_error("Script: too many floats in vector '%s'", text);
-        // a run that does not convert (a lone "-" or ".") still takes its slot, unchanged
-        std::string number(run, p);
-        float value;
-        if (std::sscanf(number.c_str(), "%f", &value) == 1) out[count] = value;
-        count++;
-    }
-    return count;
-}
-
-// ---------------------------------------------------------------- the parser
 
 namespace {
 
@@ -147,9 +89,9 @@ void ScriptReader::header(const std::string& text)
 {
     // the first word after "[" without its last character (the closing bracket)
     size_t i = 1;
-    while (i < text.size() && is_blank(text[i])) i++;
+    while (i < text.size() && lines_isBlank(text[i])) i++;
     size_t w = i;
-    while (i < text.size() && !is_blank(text[i]) && !is_line_end(text[i])) i++;
+    while (i < text.size() && !lines_isBlank(text[i]) && !lines_isEnd(text[i])) i++;
     std::string name(text, w, i - w);
     if (!name.empty()) name.pop_back();
 
@@ -292,13 +234,19 @@ void ScriptReader::globalVariable(const std::string& text)
 void loadScriptFile(const std::string& path)
 {
     std::fprintf(stderr, "    dkernel:loadScriptFile: Opening script file %s... ", path.c_str());
-    auto file = ZFile::open(path, "rt");
-    if (!file) dkernel_error("error opening script file '%s'", path.c_str());
+    FileImage script;
+    if (!zfile_load(path, script)) dkernel_error("error opening script file '%s'", path.c_str());
     std::fprintf(stderr, "done.\n");
+    parser_parseScript(script);
+}
 
+void parser_parseScript(const FileImage& script)
+{
+    const std::string& path = script.name;
     ScriptReader reader{path};
+    TextCursor in{script};
     std::string text;
-    while (my_fgets(text, kLineSize, *file)) {
+    while (my_fgets(text, kLineSize, in)) {
         reader.line++;
         if (reader.line == 1) skipByteOrderMark(text);
         std::fprintf(stderr, "    Parsing file %s Line %i... ", path.c_str(), reader.line);

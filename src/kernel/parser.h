@@ -1,18 +1,15 @@
-// Script files: the folder walk, the parser of ".tvk" scripts, and the line readers and
-// name tables shared by every text format (splines, render layers).
+// Script files: the folder walk, the parser of ".tvk" scripts, and the name tables shared by
+// the text formats (render layers). The line readers are in kernel/lines.h.
 #pragma once
 #include <string>
 
-class ZFile;
+#include "kernel/lines.h"
 
-constexpr int kLineSize = 256;        // a line holds at most 255 characters
+struct FileImage;
 
 void recurseDirectories(const std::string& folder);     // walk the tree, parse every script found
-void loadScriptFile(const std::string& path);           // parse one script
-bool my_fgets(std::string& line, int size, ZFile& file);   // one line (<= size-1 chars, end kept); false at end of file
-void skipByteOrderMark(std::string& line);                 // drop a UTF-8 byte order mark that opens a file's first line
-void getKeyValue(const std::string& line, std::string& key, std::string& value);  // split "key value"
-int getFloatVector(const char* text, float* out, int max);   // numbers of a line; fatal past max
+void loadScriptFile(const std::string& path);           // read one script through the file layer, then parse it
+void parser_parseScript(const FileImage& script);       // parse a script's bytes; messages name script.name
 
 struct NameCode {
     const char* name;

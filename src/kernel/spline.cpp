@@ -3,18 +3,24 @@
 
 #include <algorithm>
 
-#include "kernel/parser.h"
+#include "kernel/lines.h"
 #include "kernel/report.h"
 #include "kernel/zfile.h"
 
 std::unique_ptr<Spline> motion_load(const std::string& path)
 {
-    auto file = ZFile::open(path, "rt");
-    if (!file) dkernel_error("Error loading '%s'", path.c_str());
+    FileImage file;
+    if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
+    return motion_parse(file);
+}
 
+std::unique_ptr<Spline> motion_parse(const FileImage& file)
+{
+    const char* path = file.name.c_str();
     auto spline = std::make_unique<Spline>();
+    TextCursor in{file};
     std::string line;
-    for (bool firstLine = true; my_fgets(line, kLineSize, *file); firstLine = false) {
+    for (bool firstLine = true; my_fgets(line, kLineSize, in); firstLine = false) {
         if (firstLine) skipByteOrderMark(line);
         char first = line[0];
         if (first == ';' || first == '\n' || first == '\r' || first == '\0') continue;
@@ -22,12 +28,11 @@ std::unique_ptr<Spline> motion_load(const std::string& path)
         // without its line end, so that an error quotes the key line on one line
         line.erase(std::min(line.find_first_of("\r\n"), line.size()));
         int count = getFloatVector(line.c_str(), key.value.data(), kSplineChannels);
-        if (spline->keys.size() == 1 && count == 0) dkernel_error("Spline: incorrect format in '%s'", path.c_str());
+        if (spline->keys.size() == 1 && count == 0) dkernel_error("Spline: incorrect format in '%s'", path);
         if (spline->channels && count != spline->channels)
-            dkernel_error("Spline: incorrect channel in '%s'", path.c_str());
+            dkernel_error("Spline: incorrect channel in '%s'", path);
         spline->channels = count;
     }
-    spline->keyCount = static_cast<int>(spline->keys.size());
     return spline;
 }
 
@@ -35,8 +40,9 @@ void motion_setDuration(Spline& spline, float duration)
 {
     // keys carry no time: spread them evenly over the spline's duration
     spline.duration = duration;
-    float step = spline.keyCount > 1 ? duration / (spline.keyCount - 1) : 0;
-    for (int k = 0; k < spline.keyCount; k++) spline.keys[k].time = k * step;
+    const int n = static_cast<int>(spline.keys.size());
+    float step = n > 1 ? duration / (n - 1) : 0;
+    for (int k = 0; k < n; k++) spline.keys[k].time = k * step;
 }
 
 static void motion_evaluate(const Spline* spline, float* out, float x);
@@ -50,7 +56,7 @@ void MotionCalcStep(const Spline* spline, float* out, float x)
 
 static void motion_evaluate(const Spline* spline, float* out, float x)
 {
-    const int n = spline->keyCount, channels = spline->channels;
+    const int n = static_cast<int>(spline->keys.size()), channels = spline->channels;
     const SplineKey* keys = spline->keys.data();
     // no keys: constant 0
     if (n == 0) {

@@ -16,14 +16,16 @@ struct SplineKey {
 };
 
 struct Spline {
-    std::vector<SplineKey> keys;   // in file order
-    int keyCount = 0;
+    std::vector<SplineKey> keys;   // in file order; the key count is keys.size()
     float duration = 0;            // seconds over which the keys are spread
     int channels = 0;              // numbers per key line
 };
 
 using SplineSample = std::array<float, kSplineChannels>;
 
+struct FileImage;
+
 std::unique_ptr<Spline> motion_load(const std::string& path);            // read a spline file; times left 0
+std::unique_ptr<Spline> motion_parse(const FileImage& file);             // a spline file's bytes; messages name file.name
 void motion_setDuration(Spline& spline, float duration);                 // spread the keys evenly over duration
 void MotionCalcStep(const Spline* spline, float* out, float time);       // evaluate into out[0..channels)

@@ -1,6 +1,5 @@
-// The file layer: buffered reading over zziplib (scripts and splines are read a byte at a
-// time by the line reader, which would otherwise cost one system call per byte), the bounded
-// folder walk, and the creation of the files the player writes.
+// The file layer: reading over zziplib (whole files into a FileImage for the readers, or
+// buffered reads), the bounded folder walk, and the creation of the files the player writes.
 #include "kernel/zfile.h"
 
 #include <dirent.h>
@@ -8,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -27,12 +28,24 @@ std::string errno_text(int err) { return std::strerror(err); }
 
 void zfile_setPoll(void (*poll)()) { readPoll = poll; }
 
-void zfile_checkRegular(const std::string& path)
+bool zfile_isRegular(const std::string& path)
 {
     struct stat st {};
     // a name that is not on disk may still be a member of a zip archive: zziplib decides
-    if (::stat(path.c_str(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) dkernel_error("'%s' is not a regular file", path.c_str());
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+void zfile_checkRegular(const std::string& path)
+{
+    if (!zfile_isRegular(path)) dkernel_error("'%s' is not a regular file", path.c_str());
+}
+
+bool zfile_load(const std::string& path, FileImage& out, size_t limit)
+{
+    out.name = path;
+    out.bytes.clear();
+    auto file = ZFile::open(path, "rb");
+    return file && file->readAll(out.bytes, limit);
 }
 
 bool zfile_exists(const std::string& path)
@@ -55,54 +68,58 @@ std::unique_ptr<ZFile> ZFile::open(const std::string& path, const char* mode)
 
 ZFile::~ZFile() { zzip_fclose(file_); }
 
-bool ZFile::fill()
+// Straight into the caller's memory, a poll's worth at a time.
+size_t ZFile::read(unsigned char* out, size_t bytes)
 {
-    if (eof_) return false;
-    zzip_ssize_t n = zzip_fread(buffer_, 1, sizeof buffer_, file_);
-    if (n <= 0) {
-        eof_ = true;
-        return false;
-    }
-    pos_ = 0;
-    len_ = static_cast<size_t>(n);
-    sincePoll_ += len_;
-    if (sincePoll_ >= kPollEvery && readPoll) {
-        sincePoll_ = 0;
-        readPoll();
-    }
-    return true;
-}
-
-int ZFile::getc()
-{
-    if (pos_ == len_ && !fill()) return -1;
-    return buffer_[pos_++];
-}
-
-size_t ZFile::read(void* out, size_t bytes)
-{
-    auto* dst = static_cast<unsigned char*>(out);
     size_t done = 0;
-    while (done < bytes) {
-        if (pos_ == len_ && !fill()) break;
-        size_t n = std::min(bytes - done, len_ - pos_);
-        std::memcpy(dst + done, buffer_ + pos_, n);
-        pos_ += n;
-        done += n;
+    while (done < bytes && !eof_) {
+        const zzip_ssize_t n = zzip_fread(out + done, 1, std::min(bytes - done, kPollEvery), file_);
+        if (n <= 0) {
+            eof_ = true;
+            break;
+        }
+        done += static_cast<size_t>(n);
+        sincePoll_ += static_cast<size_t>(n);
+        if (sincePoll_ >= kPollEvery && readPoll) {
+            sincePoll_ = 0;
+            readPoll();
+        }
     }
     return done;
 }
 
+size_t ZFile::sizeHint()
+{
+    ZZIP_STAT st{};
+    if (zzip_fstat(file_, &st) != 0 || st.st_size <= 0) return 0;
+    return static_cast<size_t>(st.st_size);
+}
+
+// The buffer starts at the size zziplib states (plain files and archive members alike) and one
+// byte more, where the end of the file shows; a file longer than it said grows the buffer.
 bool ZFile::readAll(std::vector<unsigned char>& out, size_t limit)
 {
     out.clear();
-    std::vector<unsigned char> chunk(kPollEvery);
+    const size_t stated = sizeHint();
+    if (stated > limit) return false;   // longer by its own account: not read at all
+    const size_t room = limit < SIZE_MAX ? limit + 1 : limit;   // one byte past the limit tells a longer file
+    out.resize(std::min(stated, room - 1) + 1);
+    size_t got = 0;
     for (;;) {
-        size_t n = read(chunk.data(), chunk.size());
-        if (n == 0) return true;
-        if (out.size() + n > limit) return false;
-        out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+        if (got == out.size()) {
+            if (got >= room) break;
+            out.resize(std::min(room, std::max(got * 2, size_t(4096))));
+        }
+        const size_t n = read(out.data() + got, out.size() - got);
+        if (n == 0) break;
+        got += n;
     }
+    out.resize(got);
+    if (got > limit) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 // ---- Folder walk ------------------------------------------------------------------------

@@ -12,6 +12,15 @@
 #include <vector>
 
 constexpr int kMaxFolderDepth = 64;   // folders deeper than this below the walk's start are skipped
+constexpr size_t kFileImageMax = size_t(1) << 30;   // a file read whole may hold at most 1 GiB
+
+// A whole file in memory with the name it was read under: what every reader parses. Reading
+// (zfile_load) and parsing are separate steps, so a parser can be fed bytes that never were a
+// file (tests, fuzzing); the name is only used in messages.
+struct FileImage {
+    std::string name;
+    std::vector<unsigned char> bytes;
+};
 
 class ZFile {
 public:
@@ -21,21 +30,22 @@ public:
     ZFile(const ZFile&) = delete;
     ZFile& operator=(const ZFile&) = delete;
 
-    int getc();                              // next byte, or -1 at the end of the file
-    size_t read(void* out, size_t bytes);    // up to bytes; returns how many were read
     bool readAll(std::vector<unsigned char>& out, size_t limit);  // the rest of the file; false when longer than limit
+    size_t sizeHint();                       // the size zziplib states, 0 when unknown
 
 private:
     explicit ZFile(ZZIP_FILE* f) : file_(f) {}
-    bool fill();
+    size_t read(unsigned char* out, size_t bytes);   // up to bytes; fewer only at the end of the file
     ZZIP_FILE* file_;
-    unsigned char buffer_[4096];
-    size_t pos_ = 0, len_ = 0;
     size_t sincePoll_ = 0;                   // bytes read since the last poll
     bool eof_ = false;
 };
 
 void zfile_checkRegular(const std::string& path);   // fatal "'%s' is not a regular file" for folders, pipes, devices
+bool zfile_isRegular(const std::string& path);      // false for folders, pipes, devices; true for a name not on disk (an archive member)
+// The whole file into out (name and bytes). False when it cannot be opened or is longer than
+// limit; a fatal error when the name is not a regular file, as ZFile::open.
+bool zfile_load(const std::string& path, FileImage& out, size_t limit = kFileImageMax);
 bool zfile_exists(const std::string& path);         // the name is taken (a file, a folder, a link, anything)
 
 // Calls visit for every regular file under root (and every member of a zip archive found

@@ -1,21 +1,18 @@
-// The model cache and the loading steps around the two readers: the file's bytes through
-// zziplib, the reader chosen by content, the geometry pass, the transparent split, the cache
-// slot; and the textures of the materials, loaded on request of a section.
+// The model cache and the loading steps around the two readers: the file's bytes through the
+// file layer (zziplib), the reader chosen by content, the geometry pass, the transparent
+// split, the cache slot; and the textures of the materials, loaded on request of a section.
 #include "resources/model.h"
 
 #include <strings.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <memory>
 
 #include "kernel/report.h"
-#include <zzip/zzip.h>
-#include "resources/model_bytes.h"
+#include "kernel/zfile.h"
 #include "resources/texture.h"
 
 SceneCacheEntry sceneCache[kModelCacheSlots];
@@ -51,48 +48,11 @@ void* model_allocate(size_t bytes)
 
 void model_release(void* p, size_t) { std::free(p); }
 
-void ModelBytes::fail(const char* fmt, ...)
+bool model_readFile(const std::string& path, FileImage& out)
 {
-    char buffer[kMessageSize];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    throw ModelFormatError{buffer};
-}
-
-// The file is read in one piece into a buffer of its size (zziplib knows it for plain files
-// and for files inside an archive); a file that turns out longer than it said grows the buffer.
-bool model_readFile(const std::string& path, std::vector<unsigned char>& out)
-{
-    // a pipe or a device named like a model would block or flood the reader; a name that is
-    // not on disk at all may still be inside an archive, which zziplib looks into
-    struct stat onDisk{};
-    if (::stat(path.c_str(), &onDisk) == 0 && !S_ISREG(onDisk.st_mode)) return false;
-    std::unique_ptr<ZZIP_FILE, decltype(&zzip_fclose)> file(zzip_fopen(path.c_str(), "rb"), zzip_fclose);
-    if (!file) return false;
-    ZZIP_STAT st{};
-    size_t expected = 0;
-    if (zzip_fstat(file.get(), &st) == 0 && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
-    if (expected > kModelFileMax) return false;
-    out.resize(expected);
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size()) {
-            unsigned char probe[4096];
-            const zzip_ssize_t n = zzip_fread(probe, 1, sizeof probe, file.get());
-            if (n <= 0) break;
-            if (got + static_cast<size_t>(n) > kModelFileMax) return false;
-            out.insert(out.end(), probe, probe + n);
-            got += static_cast<size_t>(n);
-            continue;
-        }
-        const zzip_ssize_t n = zzip_fread(out.data() + got, 1, out.size() - got, file.get());
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    out.resize(got);
-    return true;
+    // a pipe or a device named like a model would block or flood the reader: refused here
+    // rather than fatal, so that model_load reports it as an unreadable file
+    return zfile_isRegular(path) && zfile_load(path, out, kModelFileMax);
 }
 
 std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
@@ -123,12 +83,12 @@ Model* model_load(const char* filename)
     for (int i = 0; i < sceneCount; ++i)
         if (strcasecmp(sceneCache[i].name.c_str(), filename) == 0) return sceneCache[i].model;
 
-    std::vector<unsigned char> bytes;
-    if (!model_readFile(filename, bytes)) {
+    FileImage file;
+    if (!model_readFile(filename, file)) {
         lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", filename);
         return nullptr;
     }
-    auto model = model_parse(bytes.data(), bytes.size(), filename, &lastError);
+    auto model = model_parse(file.bytes.data(), file.bytes.size(), file.name, &lastError);
     if (!model) return nullptr;
 
     Model* result = model.get();

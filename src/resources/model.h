@@ -154,7 +154,8 @@ void model_freeAll();                                  // empty the cache and re
 const std::string& model_error();                      // why the last model_load returned null
 
 // Loading steps, public for the tests, the fuzz target and the benchmark.
-bool model_readFile(const std::string& path, std::vector<unsigned char>& out);   // the whole file through zziplib
+struct FileImage;
+bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing, not regular or over 1 GiB
 // Parse a file image: 3DS or LWO2 by content, then normals, tangents and the transparent
 // split. Null (and *why set) when the bytes are neither format or are damaged. name is only
 // used in messages.

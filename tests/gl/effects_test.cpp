@@ -483,7 +483,6 @@ TEST_F(Effects, BoxBlurSectionTakesItsRadiusFromParamOrSpline)
         SplineKey key;
         key.value[0] = value;
         spline->keys = {key, key};
-        spline->keyCount = 2;
         spline->channels = 1;
         motion_setDuration(*spline, 10);
         return spline;

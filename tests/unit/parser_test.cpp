@@ -10,12 +10,11 @@
 
 static std::vector<std::string> read_lines(const std::string& content, int size = kLineSize)
 {
-    DemoFolder dir;
-    dir.write("f.txt", content);
-    auto file = ZFile::open(dir.file("f.txt"), "rt");
+    const FileImage file{"f.txt", {content.begin(), content.end()}};
+    TextCursor in{file};
     std::vector<std::string> lines;
     std::string line;
-    while (my_fgets(line, size, *file)) lines.push_back(line);
+    while (my_fgets(line, size, in)) lines.push_back(line);
     return lines;
 }
 
@@ -40,11 +39,10 @@ TEST(LineReader, LongLinesAreCutAt255)
 
 TEST(LineReader, TinyBufferYieldsEmptyString)
 {
-    DemoFolder dir;
-    dir.write("f.txt", "abc");
-    auto file = ZFile::open(dir.file("f.txt"), "rt");
+    const FileImage file{"f.txt", {'a', 'b', 'c'}};
+    TextCursor in{file};
     std::string line = "junk";
-    EXPECT_TRUE(my_fgets(line, 1, *file));
+    EXPECT_TRUE(my_fgets(line, 1, in));
     EXPECT_EQ(line, "");
 }
 
@@ -142,6 +140,21 @@ TEST(Registry, AlphaReferenceMovesOverTheSection)
     EXPECT_FLOAT_EQ(section_alphaRef(s), 0.0f);
     s.alphaFrom = 0.8f, s.alphaTo = 0.2f, s.elapsed = 10;
     EXPECT_FLOAT_EQ(section_alphaRef(s), 0.2f);
+}
+
+TEST(Globals, ScriptParsedFromBytesNamesTheImage)
+{
+    const std::string text = "; comment\nno_such_variable 1\n";
+    testing::internal::CaptureStderr();
+    try {
+        parser_parseScript(FileImage{"mem.tvk", {text.begin(), text.end()}});
+        testing::internal::GetCapturedStderr();
+        FAIL();
+    } catch (const DemoError& e) {
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(e.what(), "Unknown variable (file 'mem.tvk', line 2)");
+        EXPECT_NE(trace.find("    Parsing file mem.tvk Line 2... "), std::string::npos) << trace;
+    }
 }
 
 TEST(Globals, ValuesRunToTheLineEndAndBadNumbersChangeNothing)

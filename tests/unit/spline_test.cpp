@@ -5,6 +5,7 @@
 
 #include "kernel/report.h"
 #include "kernel/spline.h"
+#include "kernel/zfile.h"
 #include "support/demo_folder.h"
 
 static std::unique_ptr<Spline> spline_from(const std::string& text, float duration)
@@ -51,7 +52,7 @@ TEST(Spline, Evaluation)
 TEST(Spline, ChannelsAndKeys)
 {
     auto s = spline_from("{1, 2, 3}\n4 5 6\n", 1);
-    EXPECT_EQ(s->keyCount, 2);
+    EXPECT_EQ(s->keys.size(), 2u);
     EXPECT_EQ(s->channels, 3);
     EXPECT_FLOAT_EQ(s->keys[1].time, 1);
     EXPECT_NEAR(at(*s, 0.5f, 2), 4.5f, 1e-5);
@@ -63,11 +64,37 @@ TEST(Spline, ChannelsAndKeys)
 TEST(Spline, NoKeysGivesZeros)
 {
     auto s = spline_from("; nothing\n", 4);
-    EXPECT_EQ(s->keyCount, 0);
+    EXPECT_EQ(s->keys.size(), 0u);
     SplineSample out;
     out.fill(9);
     MotionCalcStep(s.get(), out.data(), 1);
     for (float v : out) EXPECT_EQ(v, 0);
+}
+
+TEST(Spline, KeysMadeInCodeCountByThemselves)
+{
+    // the key count is the keys' count: no second field that a spline made in code can leave at 0
+    Spline s;
+    s.keys.resize(2);
+    s.keys[1].value[0] = 10;
+    s.channels = 1;
+    motion_setDuration(s, 2);
+    EXPECT_FLOAT_EQ(s.keys[1].time, 2);
+    EXPECT_NEAR(at(s, 1), 5, 1e-5);
+}
+
+TEST(Spline, ParsedFromBytesUnderTheImageName)
+{
+    const std::string text = "1 2\n3 4\n";
+    auto s = motion_parse(FileImage{"mem.spl", {text.begin(), text.end()}});
+    EXPECT_EQ(s->keys.size(), 2u);
+    const std::string bad = "1 2\n1\n";
+    try {
+        motion_parse(FileImage{"mem.spl", {bad.begin(), bad.end()}});
+        FAIL();
+    } catch (const DemoError& e) {
+        EXPECT_STREQ(e.what(), "Spline: incorrect channel in 'mem.spl'");
+    }
 }
 
 TEST(Spline, LinearFlag)
@@ -141,7 +168,7 @@ TEST(Spline, ByteOrderMarkIsSkipped)
     // editors on some systems open a UTF-8 file with a byte order mark
     for (const char* text : {"\xEF\xBB\xBF; comment\n1 2\n3 4\n", "\xEF\xBB\xBF" "1 2\n3 4\n", "\xEF\xBB\xBF\n1 2\n3 4\n"}) {
         auto s = spline_from(text, 1);
-        EXPECT_EQ(s->keyCount, 2) << text;
+        EXPECT_EQ(s->keys.size(), 2u) << text;
         EXPECT_EQ(s->channels, 2) << text;
         EXPECT_FLOAT_EQ(at(*s, 0, 1), 2) << text;
     }
