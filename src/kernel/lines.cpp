@@ -18,6 +18,8 @@ bool my_fgets(std::string& line, int size, TextCursor& in)
         // CR and LF each end a line, so CR LF gives an empty second line
         if (c == '\n' || c == '\r') break;
     }
+    // a long script may be stopped part way, as while it was read
+    zfile_progress(line.size());
     // nothing read: the end of the file
     return !line.empty();
 }

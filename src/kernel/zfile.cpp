@@ -28,6 +28,16 @@ std::string errno_text(int err) { return std::strerror(err); }
 
 void zfile_setPoll(void (*poll)()) { readPoll = poll; }
 
+void zfile_progress(size_t bytes)
+{
+    static size_t sincePoll = 0;   // bytes read or parsed since the last poll
+    sincePoll += bytes;
+    if (sincePoll >= kPollEvery && readPoll) {
+        sincePoll = 0;
+        readPoll();
+    }
+}
+
 bool zfile_isRegular(const std::string& path)
 {
     struct stat st {};
@@ -79,11 +89,7 @@ size_t ZFile::read(unsigned char* out, size_t bytes)
             break;
         }
         done += static_cast<size_t>(n);
-        sincePoll_ += static_cast<size_t>(n);
-        if (sincePoll_ >= kPollEvery && readPoll) {
-            sincePoll_ = 0;
-            readPoll();
-        }
+        zfile_progress(static_cast<size_t>(n));
     }
     return done;
 }

@@ -37,7 +37,6 @@ private:
     explicit ZFile(ZZIP_FILE* f) : file_(f) {}
     size_t read(unsigned char* out, size_t bytes);   // up to bytes; fewer only at the end of the file
     ZZIP_FILE* file_;
-    size_t sincePoll_ = 0;                   // bytes read since the last poll
     bool eof_ = false;
 };
 
@@ -68,5 +67,7 @@ ZWriteFile zfile_create(const std::string& path, std::string& why);   // null an
 bool zfile_finish(ZWriteFile file, std::string& why);                  // flush and close; false and the reason on failure
 bool zfile_makeFolder(const std::string& path, std::string& why);      // the folder and its parents; no link accepted as the last one
 
-// Long reads check between chunks whether the user or a signal asked to stop.
+// Long reads, and the parsing of long text files, check every megabyte whether the user or
+// a signal asked to stop.
 void zfile_setPoll(void (*poll)());
+void zfile_progress(size_t bytes);   // bytes read or parsed; polls once a megabyte has passed
