@@ -93,9 +93,8 @@ struct ZoomFrame {
 
 ZoomFrame zoom_frame(const ZoomParams& z)
 {
-    const float t = section_progress();
-    return {z.alphaStart + t * (z.alphaEnd - z.alphaStart), z.strengthStart + t * (z.strengthEnd - z.strengthStart),
-            (1 - t) * z.xStart + t * z.xEnd, (1 - t) * z.yStart + t * z.yEnd};
+    return {section_lerp(z.alphaStart, z.alphaEnd), section_lerp(z.strengthStart, z.strengthEnd),
+            section_lerp(z.xStart, z.xEnd), section_lerp(z.yStart, z.yEnd)};
 }
 
 // The frame drawn n times, copy i enlarged by k = s * i^2 / n on every side and shifted
@@ -140,7 +139,6 @@ void add_aux_frame()
 
 // ---------------------------------------------------------------- efxBoxBlur
 
-void preload_efxBoxBlur() {}
 void load_efxBoxBlur()
 {
     Section& s = *mySection;
@@ -149,7 +147,6 @@ void load_efxBoxBlur()
     if (s.paramCount == 1) vars->radius = s.param[0];
     s.vars = std::move(vars);
 }
-void init_efxBoxBlur() {}
 void render_efxBoxBlur()
 {
     Section& s = *mySection;
@@ -170,11 +167,8 @@ void render_efxBoxBlur()
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
-void end_efxBoxBlur() {}
-
 // ---------------------------------------------------------------- efxHighPassFilter
 
-void preload_efxHighPassFilter() {}
 void load_efxHighPassFilter()
 {
     Section& s = *mySection;
@@ -184,7 +178,6 @@ void load_efxHighPassFilter()
     vars->passes = section_paramInt(s.param[3]);
     s.vars = std::move(vars);
 }
-void init_efxHighPassFilter() {}
 void render_efxHighPassFilter()
 {
     const auto& v = mySection->varsAs<HighPassVars>();
@@ -197,11 +190,8 @@ void render_efxHighPassFilter()
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
-void end_efxHighPassFilter() {}
-
 // ---------------------------------------------------------------- efxGlow
 
-void preload_efxGlow() {}
 void load_efxGlow()
 {
     Section& s = *mySection;
@@ -212,7 +202,6 @@ void load_efxGlow()
     vars->radius = s.param[4];
     s.vars = std::move(vars);
 }
-void init_efxGlow() {}
 void render_efxGlow()
 {
     const auto& v = mySection->varsAs<GlowVars>();
@@ -231,11 +220,8 @@ void render_efxGlow()
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
-void end_efxGlow() {}
-
 // ---------------------------------------------------------------- efxRadialBlur
 
-void preload_efxRadialBlur() {}
 void load_efxRadialBlur()
 {
     Section& s = *mySection;
@@ -244,7 +230,6 @@ void load_efxRadialBlur()
     vars->zoom = zoom_params(0);
     s.vars = std::move(vars);
 }
-void init_efxRadialBlur() {}
 void render_efxRadialBlur()
 {
     const auto& z = mySection->varsAs<RadialBlurVars>().zoom;
@@ -261,11 +246,8 @@ void render_efxRadialBlur()
     section_undoBlend();
     glEnable(GL_DEPTH_TEST);
 }
-void end_efxRadialBlur() {}
-
 // ---------------------------------------------------------------- efxRadialGlow
 
-void preload_efxRadialGlow() {}
 void load_efxRadialGlow()
 {
     Section& s = *mySection;
@@ -276,7 +258,6 @@ void load_efxRadialGlow()
     vars->zoom = zoom_params(4);
     s.vars = std::move(vars);
 }
-void init_efxRadialGlow() {}
 void render_efxRadialGlow()
 {
     Section& s = *mySection;
@@ -301,18 +282,15 @@ void render_efxRadialGlow()
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 }
-void end_efxRadialGlow() {}
-
 // ---------------------------------------------------------------- efxMotionBlur
 
-void preload_efxMotionBlur() {}
 void load_efxMotionBlur()
 {
     Section& s = *mySection;
     if (s.paramCount != 2) section_error("2 params needed");
     auto vars = std::make_unique<MotionBlurVars>();
     vars->texture = tex_new(glDriver.rttWidth, glDriver.rttHeight, GL_RGB, 3);
-    tex_properties(vars->texture, 11);   // no mipmaps, clamp, modulate
+    tex_properties(vars->texture, kTexNoMipmaps | kTexClamp | kTexModulate);
     tex_upload(vars->texture);
     vars->alphaStart = s.param[0], vars->alphaEnd = s.param[1];
     s.vars = std::move(vars);
@@ -325,7 +303,7 @@ void render_efxMotionBlur()
     glDisable(GL_DEPTH_TEST);
     section_applyBlend();
     camera_set2d();
-    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_progress());
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     tex_bind(v.texture);
     // the texture holds a frame of an earlier activation, or nothing yet: no feedback
     if (v.firstFrame)
@@ -337,11 +315,8 @@ void render_efxMotionBlur()
     section_undoBlend();
     glEnable(GL_DEPTH_TEST);
 }
-void end_efxMotionBlur() {}
-
 // ---------------------------------------------------------------- efxMotionBlurAccum
 
-void preload_efxMotionBlurAccum() {}
 void load_efxMotionBlurAccum()
 {
     Section& s = *mySection;
@@ -359,11 +334,8 @@ void render_efxMotionBlurAccum()
     glAccum(GL_ACCUM, 1 - f);
     glAccum(GL_RETURN, 1.0f);
 }
-void end_efxMotionBlurAccum() {}
-
 // ---------------------------------------------------------------- efxAccum
 
-void preload_efxAccum() {}
 void load_efxAccum()
 {
     Section& s = *mySection;
@@ -373,7 +345,6 @@ void load_efxAccum()
     vars->alphaStart = s.param[1], vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
 }
-void init_efxAccum() {}
 void render_efxAccum()
 {
     const auto& v = mySection->varsAs<AccumVars>();
@@ -381,7 +352,7 @@ void render_efxAccum()
     glDisable(GL_DEPTH_TEST);
     section_applyBlend();
     camera_set2d();
-    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_progress());
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     tex_bind(demoSystem.frameTexture);
     gldrv_copyColorBuffer();
     for (int i = 0; i < v.copies; i++) gldrv_texscreenquad();
@@ -389,4 +360,3 @@ void render_efxAccum()
     section_undoBlend();
     glEnable(GL_DEPTH_TEST);
 }
-void end_efxAccum() {}

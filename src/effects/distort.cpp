@@ -41,9 +41,6 @@ void copy_frame()
     gldrv_copyColorBuffer();
 }
 
-// Linear change from the start value to the end value over the section.
-float over_section(float from, float to) { return from + (to - from) * section_progress(); }
-
 // ---------------------------------------------------------------- efxDeform records
 
 struct DeformVars : SectionVars {
@@ -192,8 +189,6 @@ void load_efxDeform()
     s.vars = std::move(vars);
 }
 
-void init_efxDeform() {}
-
 void render_efxDeform()
 {
     Section& s = *mySection;
@@ -228,11 +223,7 @@ void render_efxDeform()
     section_undoBlend();
 }
 
-void end_efxDeform() {}
-
 // ---------------------------------------------------------------- efxSwirl
-
-void preload_efxSwirl() {}
 
 void load_efxSwirl()
 {
@@ -245,8 +236,6 @@ void load_efxSwirl()
     vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
 }
-
-void init_efxSwirl() {}
 
 void render_efxSwirl()
 {
@@ -284,7 +273,7 @@ void render_efxSwirl()
     section_applyBlend();
     copy_frame();
     glClear(v.clearFlag ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
-    glColor4f(1, 1, 1, over_section(v.alphaStart, v.alphaEnd));
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     camera_set2d();
     auto put = [&](int a, int b) {
         const MeshPoint& p = v.grid[a * kSwirlPoints + b];
@@ -302,11 +291,7 @@ void render_efxSwirl()
     glEnable(GL_DEPTH_TEST);
 }
 
-void end_efxSwirl() {}
-
 // ---------------------------------------------------------------- efxRenderMesh
-
-void preload_efxRenderMesh() {}
 
 void load_efxRenderMesh()
 {
@@ -326,8 +311,6 @@ void load_efxRenderMesh()
     s.vars = std::move(vars);
 }
 
-void init_efxRenderMesh() {}
-
 void render_efxRenderMesh()
 {
     Section& s = *mySection;
@@ -344,7 +327,7 @@ void render_efxRenderMesh()
     glDisable(GL_DEPTH_TEST);
     section_applyBlend();
     camera_set2d();
-    glColor4f(1, 1, 1, over_section(v.alphaStart, v.alphaEnd));
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     auto put = [&](int i, int j) {
         const MeshPoint& p = v.grid[i * kMeshPoints + j];
         glTexCoord2f(p.s, p.t);
@@ -359,11 +342,7 @@ void render_efxRenderMesh()
     glEnable(GL_DEPTH_TEST);
 }
 
-void end_efxRenderMesh() {}
-
 // ---------------------------------------------------------------- efxViewport
-
-void preload_efxViewport() {}
 
 void load_efxViewport()
 {
@@ -373,8 +352,6 @@ void load_efxViewport()
     vars->colorFlag = s.splineCount == 2 ? 1 : 0;
     s.vars = std::move(vars);
 }
-
-void init_efxViewport() {}
 
 void render_efxViewport()
 {
@@ -412,4 +389,3 @@ void render_efxViewport()
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void end_efxViewport() {}

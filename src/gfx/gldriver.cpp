@@ -243,7 +243,7 @@ void gldrv_initViewport()
 
     auto target = [&] {
         int t = tex_new(d.rttWidth, d.rttHeight, GL_RGB, 3);
-        tex_properties(t, 5);
+        tex_properties(t, kTexNoMipmaps | kTexClampToEdge);
         tex_upload(t);
         return t;
     };

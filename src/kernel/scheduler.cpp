@@ -77,8 +77,7 @@ void loading_draw(bool force)
     const Uint32 now = SDL_GetTicks();
     if (!force && now - loadingDrawnAt < kLoadingRedrawMs) return;
     loadingDrawnAt = now;
-    mySection = loadingSection;
-    sectionFunction[0].render();
+    section_call(*loadingSection, sectionFunction[0].render);
     gldrv_checkError("the loading screen");
 }
 
@@ -115,10 +114,9 @@ void init_sectionQueues()
 
     ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
     const SectionType& screen = sectionFunction[0];
-    mySection = loading;
-    screen.preload();
-    screen.load();
-    screen.init();
+    section_call(*loading, screen.preload);
+    section_call(*loading, screen.load);
+    section_call(*loading, screen.init);
     loading_draw(true);
 
     ds.readyQueue = ds.runQueue = nullptr;
@@ -140,8 +138,7 @@ void init_sectionQueues()
     }
 
     for (int type = 1; type < kSectionTypeCount; type++) {
-        mySection = loading;
-        sectionFunction[type].preload();
+        section_call(*loading, sectionFunction[type].preload);
         ds.loadedCount++;
         loading_draw(type == kSectionTypeCount - 1 && !ds.readyQueue);   // the last step shows the full bar
         loading_poll();

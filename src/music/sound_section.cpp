@@ -20,8 +20,6 @@ constexpr float kDefaultFill = 0.0f, kDefaultThreshold = 1.4f, kDefaultDecay = 4
 constexpr float kMaxSeekMs = 4.0e9f;
 constexpr float kSpectrumDisplayWidth = 640.0f;   // one bin per 1/640 of the 2D view
 
-void preload_sound() {}
-
 void load_sound()
 {
     if (!demoSystem.sound) return;
@@ -40,6 +38,15 @@ void load_sound()
     v.stream = snd_stream_open(v.fileData.data(), v.fileData.size());
     if (!v.stream) section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), name.c_str());
     if (s.paramCount != 0 && s.paramCount != 3) section_error("sound: 3 params needed");
+    if (s.paramCount != 0) {
+        v.fillValue = s.param[0];
+        v.threshold = s.param[1];
+        v.decay = s.param[2];
+    } else {
+        v.fillValue = kDefaultFill;
+        v.threshold = kDefaultThreshold;
+        v.decay = kDefaultDecay;
+    }
 }
 
 void init_sound()
@@ -59,15 +66,6 @@ void init_sound()
     if (v.channel < 0) section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), s.string[0].c_str());
     snd_spectrum_enable(true);
 
-    if (s.paramCount != 0) {
-        v.fillValue = s.param[0];
-        v.threshold = s.param[1];
-        v.decay = s.param[2];
-    } else {
-        v.fillValue = kDefaultFill;
-        v.threshold = kDefaultThreshold;
-        v.decay = kDefaultDecay;
-    }
     v.history.fill(v.fillValue);
     v.beatLevel = 0;
     v.historyCount = 1;

@@ -334,12 +334,12 @@ void tex_properties(int index, int flags)
 {
     Texture& t = tex_checked(index, "tex_properties");
     t.properties = flags;
-    t.minFilter = (flags & 1) ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+    t.minFilter = (flags & kTexNoMipmaps) ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
     // the clamp of bit 2 is clamp-to-edge: GL_CLAMP mixes the border colour (black) into
     // every sample at a picture's edge, which drivers of the format's era never did
-    t.wrap = (flags & 6) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    t.envMode = (flags & 8) ? GL_MODULATE : GL_REPLACE;
-    t.target = (flags & 16) ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+    t.wrap = (flags & (kTexClamp | kTexClampToEdge)) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    t.envMode = (flags & kTexModulate) ? GL_MODULATE : GL_REPLACE;
+    t.target = (flags & kTex1D) ? GL_TEXTURE_1D : GL_TEXTURE_2D;
 }
 
 void tex_persistent(int index, int value)

@@ -81,7 +81,7 @@ SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsign
 int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one
 int tex_loadUploaded(const std::string& path, int flags);   // tex_load, tex_properties and tex_upload in one
 int tex_new(int width, int height, GLenum format, int components);   // a new texture with unset pixels
-void tex_properties(int index, int flags);        // 1 no mipmaps, 2 clamp, 4 clamp to edge, 8 modulate, 16 1D
+void tex_properties(int index, int flags);        // kTex* flags combined with |
 void tex_persistent(int index, int value);        // keep the pixels after upload
 void tex_upload(int index);                       // create the OpenGL texture once
 void tex_bind(int index);                         // bind and set the environment mode through the cache
