@@ -17,6 +17,7 @@
 #include "kernel/spline.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -151,10 +152,8 @@ void render_efxBoxBlur()
 {
     Section& s = *mySection;
     auto& v = s.varsAs<BoxBlurVars>();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    overlay_begin(OverlayBlend::On);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    camera_set2d();
     // a param wins over a spline
     if (s.paramCount != 1) {
         SplineSample sample{};
@@ -162,10 +161,8 @@ void render_efxBoxBlur()
         v.radius = sample[0];
     }
     render_boxblur_ext(demoSystem.frameTexture, v.radius);
-    camera_restore();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
 // ---------------------------------------------------------------- efxHighPassFilter
 
@@ -181,14 +178,10 @@ void load_efxHighPassFilter()
 void render_efxHighPassFilter()
 {
     const auto& v = mySection->varsAs<HighPassVars>();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    camera_set2d();
+    overlay_begin(OverlayBlend::On);
     render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
-    camera_restore();
     // the depth buffer is left as it is: later sections may still draw against it
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
 // ---------------------------------------------------------------- efxGlow
 
@@ -208,17 +201,13 @@ void render_efxGlow()
     // keep the untouched frame; the filters work on frameTexture
     tex_bind(demoSystem.auxTexture);
     gldrv_copyColorBuffer();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    camera_set2d();
+    overlay_begin(OverlayBlend::On);
     render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     render_boxblur(demoSystem.frameTexture, v.radius);
     add_aux_frame();
     glClear(GL_DEPTH_BUFFER_BIT);
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
 // ---------------------------------------------------------------- efxRadialBlur
 
@@ -234,17 +223,13 @@ void render_efxRadialBlur()
 {
     const auto& z = mySection->varsAs<RadialBlurVars>().zoom;
     const ZoomFrame f = zoom_frame(z);
-    glDisable(GL_DEPTH_TEST);
     // without a blend line the copies overwrite each other: the most enlarged one remains
-    section_applyBlend();
-    camera_set2d();
+    overlay_begin(OverlayBlend::Section);
     tex_bind(demoSystem.frameTexture);
     glColor4f(1, 1, 1, f.alpha);
     draw_zoomed_copies(z.copies, f.strength, f.cx, f.cy, z.multipass);
-    camera_restore();
     glClear(GL_DEPTH_BUFFER_BIT);
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 // ---------------------------------------------------------------- efxRadialGlow
 
@@ -264,9 +249,7 @@ void render_efxRadialGlow()
     const auto& v = s.varsAs<RadialGlowVars>();
     tex_bind(demoSystem.auxTexture);
     gldrv_copyColorBuffer();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    camera_set2d();
+    overlay_begin(OverlayBlend::On);
     render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
     const ZoomFrame f = zoom_frame(v.zoom);
     if (s.blend)
@@ -278,9 +261,7 @@ void render_efxRadialGlow()
     draw_zoomed_copies(v.zoom.copies, f.strength, f.cx, f.cy, v.zoom.multipass);
     add_aux_frame();
     glClear(GL_DEPTH_BUFFER_BIT);
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
 // ---------------------------------------------------------------- efxMotionBlur
 
@@ -300,9 +281,7 @@ void render_efxMotionBlur()
 {
     auto& v = mySection->varsAs<MotionBlurVars>();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
+    overlay_begin(OverlayBlend::Section);
     glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     tex_bind(v.texture);
     // the texture holds a frame of an earlier activation, or nothing yet: no feedback
@@ -310,10 +289,8 @@ void render_efxMotionBlur()
         v.firstFrame = 0;
     else
         gldrv_texscreenquad();
-    camera_restore();
     gldrv_copyColorBuffer();   // for the next frame
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 // ---------------------------------------------------------------- efxMotionBlurAccum
 
@@ -349,14 +326,10 @@ void render_efxAccum()
 {
     const auto& v = mySection->varsAs<AccumVars>();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
+    overlay_begin(OverlayBlend::Section);
     glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     tex_bind(demoSystem.frameTexture);
     gldrv_copyColorBuffer();
     for (int i = 0; i < v.copies; i++) gldrv_texscreenquad();
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }

@@ -8,6 +8,7 @@
 #include "kernel/section.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -15,16 +16,12 @@ namespace {
 // A full-screen quad of the current colour under the unit projection, blended as given.
 void draw_blended_screen(GLenum src, GLenum dst)
 {
-    glDisable(GL_DEPTH_TEST);
+    overlay_begin(OverlayBlend::On);
     glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
     glBlendFunc(src, dst);
-    camera_set2d();
     gldrv_screenquad();
-    camera_restore();
-    glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
 
 // The luminance texture shared by every efxBlackWhite section.
@@ -114,17 +111,13 @@ void load_efxBlackWhite()
 void render_efxBlackWhite()
 {
     const auto& v = mySection->varsAs<BlackWhiteVars>();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    overlay_begin(OverlayBlend::On);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    camera_set2d();
     tex_bind(blackWhiteTexture);
     gldrv_copyColorBuffer();   // the red component becomes the luminance
     glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     gldrv_texscreenquad();
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
 // ---------------------------------------------------------------- efxFog
 

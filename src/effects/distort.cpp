@@ -20,6 +20,7 @@
 #include "kernel/spline.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -269,12 +270,10 @@ void render_efxSwirl()
         }
     }
 
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
+    overlay_begin(OverlayBlend::Section);
     copy_frame();
     glClear(v.clearFlag ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
     glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
-    camera_set2d();
     auto put = [&](int a, int b) {
         const MeshPoint& p = v.grid[a * kSwirlPoints + b];
         glTexCoord2f(p.s, p.t);
@@ -286,9 +285,7 @@ void render_efxSwirl()
         for (int a = 0; a < kSwirlPoints - 1; a++) put(a, b), put(a, b + 1), put(a + 1, b), put(a + 1, b + 1);
         glEnd();
     }
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 
 // ---------------------------------------------------------------- efxRenderMesh
@@ -324,9 +321,7 @@ void render_efxRenderMesh()
         }
 
     copy_frame();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
+    overlay_begin(OverlayBlend::Section);
     glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     auto put = [&](int i, int j) {
         const MeshPoint& p = v.grid[i * kMeshPoints + j];
@@ -337,9 +332,7 @@ void render_efxRenderMesh()
     for (int i = 0; i < kMeshPoints - 1; i++)
         for (int j = 0; j < kMeshPoints - 1; j++) put(i, j), put(i + 1, j), put(i + 1, j + 1), put(i, j + 1);
     glEnd();
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 
 // ---------------------------------------------------------------- efxViewport

@@ -9,6 +9,7 @@
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -62,10 +63,8 @@ void render_loading()
 
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    overlay_begin(OverlayBlend::On);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    camera_set2d();
 
     glColor4f(1, 1, 1, 1);
     tex_bind(v.backgroundTexture);
@@ -95,9 +94,7 @@ void render_loading()
     glEnd();
 
     glEnable(GL_TEXTURE_2D);
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
     gldrv_swap();
 }
 

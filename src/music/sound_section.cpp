@@ -14,6 +14,7 @@
 #include "kernel/report.h"
 #include "kernel/zfile.h"
 #include "render/camera.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 constexpr float kDefaultFill = 0.0f, kDefaultThreshold = 1.4f, kDefaultDecay = 4.0f;
@@ -74,9 +75,7 @@ void init_sound()
 
 static void draw_spectrum(const float* spectrum)
 {
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
+    overlay_begin(OverlayBlend::Section);
     glDisable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);
     glBegin(GL_LINES);
@@ -87,9 +86,7 @@ static void draw_spectrum(const float* spectrum)
     }
     glEnd();
     glEnable(GL_TEXTURE_2D);
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 
 void render_sound()

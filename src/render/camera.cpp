@@ -14,6 +14,8 @@
 
 float accel = 0, accel_strafe = 0;
 
+void camera_reset() { accel = accel_strafe = 0; }
+
 // Cameras live for the whole run at stable addresses.
 static std::deque<Camera> cameras;
 

@@ -8,6 +8,7 @@
 #include "kernel/section.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -53,12 +54,10 @@ void render_renderBuffer()
     if (v.clearColor) glClear(GL_COLOR_BUFFER_BIT);
     if (v.clearDepth) glClear(GL_DEPTH_BUFFER_BIT);
     tex_bind(v.texture);
-    section_applyBlend();
-    glDisable(GL_DEPTH_TEST);
+    // over the whole frame in the unit view, or as a rectangle in the 3D view
+    overlay_begin(OverlayBlend::Section, v.fullScreen);
     if (v.fullScreen) {
-        camera_set2d();
         gldrv_texscreenquad();
-        camera_restore();
     } else {
         const float u = glDriver.rttU, v = glDriver.rttV, a = glDriver.aspect;
         glBegin(GL_QUADS);
@@ -68,6 +67,5 @@ void render_renderBuffer()
         glTexCoord2f(0, v), glVertex2f(0, 1);
         glEnd();
     }
-    glEnable(GL_DEPTH_TEST);
-    section_undoBlend();
+    overlay_end(OverlayBlend::Section, v.fullScreen);
 }

@@ -7,6 +7,7 @@
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -58,16 +59,14 @@ void load_image()
 void render_image()
 {
     auto& v = mySection->varsAs<ImageVars>();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
+    overlay_begin(OverlayBlend::SectionAlpha, false);
     glColor4f(0, 0, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     spline_transform();
     rect3d_render(&v.quad);
     glPopMatrix();
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::SectionAlpha, false);
 }
 
 // ---------------------------------------------------------------- imagePart
@@ -92,8 +91,7 @@ void render_imagePart()
 {
     auto& v = mySection->varsAs<ImagePartVars>();
     const float visible = section_lerp(v.from, v.to);
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
+    overlay_begin(OverlayBlend::SectionAlpha, false);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     spline_transform();
@@ -119,8 +117,7 @@ void render_imagePart()
 
     glPopMatrix();
     AxisDrawing();
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::SectionAlpha, false);
 }
 
 // ---------------------------------------------------------------- background
@@ -137,13 +134,9 @@ void load_background()
 void render_background()
 {
     auto& v = mySection->varsAs<BackgroundVars>();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
-    camera_set2d();
+    overlay_begin(OverlayBlend::SectionAlpha);
     tex_bind(v.texture);
     quad_drawFlipped(quad_unitCorner);
-    camera_restore();
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::SectionAlpha);
 }
 

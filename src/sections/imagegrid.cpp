@@ -13,6 +13,7 @@
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -120,8 +121,7 @@ void render_image2D()
 {
     Section& s = *mySection;
     auto& v = s.varsAs<Image2DVars>();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
+    overlay_begin(OverlayBlend::SectionAlpha, false);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -151,8 +151,7 @@ void render_image2D()
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::SectionAlpha, false);
 }
 
 // ---------------------------------------------------------------- imageMatrix
