@@ -206,7 +206,6 @@ void start_glow(Section& glow)
     glow.duration = 10;
     mySection = &glow;
     load_efxGlow();
-    init_efxGlow();
 }
 
 void BM_scene(benchmark::State& state)

@@ -17,6 +17,7 @@
 #include "kernel/spline.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -93,9 +94,8 @@ struct ZoomFrame {
 
 ZoomFrame zoom_frame(const ZoomParams& z)
 {
-    const float t = section_progress();
-    return {z.alphaStart + t * (z.alphaEnd - z.alphaStart), z.strengthStart + t * (z.strengthEnd - z.strengthStart),
-            (1 - t) * z.xStart + t * z.xEnd, (1 - t) * z.yStart + t * z.yEnd};
+    return {section_lerp(z.alphaStart, z.alphaEnd), section_lerp(z.strengthStart, z.strengthEnd),
+            section_lerp(z.xStart, z.xEnd), section_lerp(z.yStart, z.yEnd)};
 }
 
 // The frame drawn n times, copy i enlarged by k = s * i^2 / n on every side and shifted
@@ -140,7 +140,6 @@ void add_aux_frame()
 
 // ---------------------------------------------------------------- efxBoxBlur
 
-void preload_efxBoxBlur() {}
 void load_efxBoxBlur()
 {
     Section& s = *mySection;
@@ -149,15 +148,12 @@ void load_efxBoxBlur()
     if (s.paramCount == 1) vars->radius = s.param[0];
     s.vars = std::move(vars);
 }
-void init_efxBoxBlur() {}
 void render_efxBoxBlur()
 {
     Section& s = *mySection;
     auto& v = s.varsAs<BoxBlurVars>();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    overlay_begin(OverlayBlend::On);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    camera_set2d();
     // a param wins over a spline
     if (s.paramCount != 1) {
         SplineSample sample{};
@@ -165,16 +161,11 @@ void render_efxBoxBlur()
         v.radius = sample[0];
     }
     render_boxblur_ext(demoSystem.frameTexture, v.radius);
-    camera_restore();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
-void end_efxBoxBlur() {}
-
 // ---------------------------------------------------------------- efxHighPassFilter
 
-void preload_efxHighPassFilter() {}
 void load_efxHighPassFilter()
 {
     Section& s = *mySection;
@@ -184,24 +175,16 @@ void load_efxHighPassFilter()
     vars->passes = section_paramInt(s.param[3]);
     s.vars = std::move(vars);
 }
-void init_efxHighPassFilter() {}
 void render_efxHighPassFilter()
 {
     const auto& v = mySection->varsAs<HighPassVars>();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    camera_set2d();
+    overlay_begin(OverlayBlend::On);
     render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
-    camera_restore();
     // the depth buffer is left as it is: later sections may still draw against it
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
-void end_efxHighPassFilter() {}
-
 // ---------------------------------------------------------------- efxGlow
 
-void preload_efxGlow() {}
 void load_efxGlow()
 {
     Section& s = *mySection;
@@ -212,30 +195,22 @@ void load_efxGlow()
     vars->radius = s.param[4];
     s.vars = std::move(vars);
 }
-void init_efxGlow() {}
 void render_efxGlow()
 {
     const auto& v = mySection->varsAs<GlowVars>();
     // keep the untouched frame; the filters work on frameTexture
     tex_bind(demoSystem.auxTexture);
     gldrv_copyColorBuffer();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    camera_set2d();
+    overlay_begin(OverlayBlend::On);
     render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     render_boxblur(demoSystem.frameTexture, v.radius);
     add_aux_frame();
     glClear(GL_DEPTH_BUFFER_BIT);
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
-void end_efxGlow() {}
-
 // ---------------------------------------------------------------- efxRadialBlur
 
-void preload_efxRadialBlur() {}
 void load_efxRadialBlur()
 {
     Section& s = *mySection;
@@ -244,28 +219,20 @@ void load_efxRadialBlur()
     vars->zoom = zoom_params(0);
     s.vars = std::move(vars);
 }
-void init_efxRadialBlur() {}
 void render_efxRadialBlur()
 {
     const auto& z = mySection->varsAs<RadialBlurVars>().zoom;
     const ZoomFrame f = zoom_frame(z);
-    glDisable(GL_DEPTH_TEST);
     // without a blend line the copies overwrite each other: the most enlarged one remains
-    section_applyBlend();
-    camera_set2d();
+    overlay_begin(OverlayBlend::Section);
     tex_bind(demoSystem.frameTexture);
     glColor4f(1, 1, 1, f.alpha);
     draw_zoomed_copies(z.copies, f.strength, f.cx, f.cy, z.multipass);
-    camera_restore();
     glClear(GL_DEPTH_BUFFER_BIT);
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
-void end_efxRadialBlur() {}
-
 // ---------------------------------------------------------------- efxRadialGlow
 
-void preload_efxRadialGlow() {}
 void load_efxRadialGlow()
 {
     Section& s = *mySection;
@@ -276,16 +243,13 @@ void load_efxRadialGlow()
     vars->zoom = zoom_params(4);
     s.vars = std::move(vars);
 }
-void init_efxRadialGlow() {}
 void render_efxRadialGlow()
 {
     Section& s = *mySection;
     const auto& v = s.varsAs<RadialGlowVars>();
     tex_bind(demoSystem.auxTexture);
     gldrv_copyColorBuffer();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    camera_set2d();
+    overlay_begin(OverlayBlend::On);
     render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
     const ZoomFrame f = zoom_frame(v.zoom);
     if (s.blend)
@@ -297,22 +261,17 @@ void render_efxRadialGlow()
     draw_zoomed_copies(v.zoom.copies, f.strength, f.cx, f.cy, v.zoom.multipass);
     add_aux_frame();
     glClear(GL_DEPTH_BUFFER_BIT);
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
-void end_efxRadialGlow() {}
-
 // ---------------------------------------------------------------- efxMotionBlur
 
-void preload_efxMotionBlur() {}
 void load_efxMotionBlur()
 {
     Section& s = *mySection;
     if (s.paramCount != 2) section_error("2 params needed");
     auto vars = std::make_unique<MotionBlurVars>();
     vars->texture = tex_new(glDriver.rttWidth, glDriver.rttHeight, GL_RGB, 3);
-    tex_properties(vars->texture, 11);   // no mipmaps, clamp, modulate
+    tex_properties(vars->texture, kTexNoMipmaps | kTexClamp | kTexModulate);
     tex_upload(vars->texture);
     vars->alphaStart = s.param[0], vars->alphaEnd = s.param[1];
     s.vars = std::move(vars);
@@ -322,26 +281,19 @@ void render_efxMotionBlur()
 {
     auto& v = mySection->varsAs<MotionBlurVars>();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
-    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_progress());
+    overlay_begin(OverlayBlend::Section);
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     tex_bind(v.texture);
     // the texture holds a frame of an earlier activation, or nothing yet: no feedback
     if (v.firstFrame)
         v.firstFrame = 0;
     else
         gldrv_texscreenquad();
-    camera_restore();
     gldrv_copyColorBuffer();   // for the next frame
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
-void end_efxMotionBlur() {}
-
 // ---------------------------------------------------------------- efxMotionBlurAccum
 
-void preload_efxMotionBlurAccum() {}
 void load_efxMotionBlurAccum()
 {
     Section& s = *mySection;
@@ -359,11 +311,8 @@ void render_efxMotionBlurAccum()
     glAccum(GL_ACCUM, 1 - f);
     glAccum(GL_RETURN, 1.0f);
 }
-void end_efxMotionBlurAccum() {}
-
 // ---------------------------------------------------------------- efxAccum
 
-void preload_efxAccum() {}
 void load_efxAccum()
 {
     Section& s = *mySection;
@@ -373,20 +322,14 @@ void load_efxAccum()
     vars->alphaStart = s.param[1], vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
 }
-void init_efxAccum() {}
 void render_efxAccum()
 {
     const auto& v = mySection->varsAs<AccumVars>();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
-    glColor4f(1, 1, 1, v.alphaStart + (v.alphaEnd - v.alphaStart) * section_progress());
+    overlay_begin(OverlayBlend::Section);
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     tex_bind(demoSystem.frameTexture);
     gldrv_copyColorBuffer();
     for (int i = 0; i < v.copies; i++) gldrv_texscreenquad();
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
-void end_efxAccum() {}

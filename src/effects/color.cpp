@@ -8,6 +8,7 @@
 #include "kernel/section.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -15,20 +16,29 @@ namespace {
 // A full-screen quad of the current colour under the unit projection, blended as given.
 void draw_blended_screen(GLenum src, GLenum dst)
 {
-    glDisable(GL_DEPTH_TEST);
+    overlay_begin(OverlayBlend::On);
     glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
     glBlendFunc(src, dst);
-    camera_set2d();
     gldrv_screenquad();
-    camera_restore();
-    glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
 
 // The luminance texture shared by every efxBlackWhite section.
 int blackWhiteTexture = -1;
+
+struct ColorVars : SectionVars {
+    float color[4] = {};
+    bool withAlpha = false;   // four params given: the alpha too
+};
+
+struct FaderVars : SectionVars {
+    float from[4] = {}, to[4] = {};   // colour at the start and at the end
+};
+
+struct BlackWhiteVars : SectionVars {
+    float alphaStart = 0, alphaEnd = 0;
+};
 
 struct FogVars : SectionVars {
     GLenum mode = GL_LINEAR;
@@ -40,85 +50,77 @@ struct FogVars : SectionVars {
 
 // ---------------------------------------------------------------- efxColor
 
-void preload_efxColor() {}
 void load_efxColor()
 {
-    if (mySection->paramCount != 3 && mySection->paramCount != 4) section_error("3 or 4 params needed");
+    Section& s = *mySection;
+    if (s.paramCount != 3 && s.paramCount != 4) section_error("3 or 4 params needed");
+    auto vars = std::make_unique<ColorVars>();
+    for (int i = 0; i < s.paramCount; i++) vars->color[i] = s.param[i];
+    vars->withAlpha = s.paramCount == 4;
+    s.vars = std::move(vars);
 }
-void init_efxColor() {}
 void render_efxColor()
 {
-    const auto& p = mySection->param;
-    if (mySection->paramCount == 3)
-        glColor3f(p[0], p[1], p[2]);
+    const auto& v = mySection->varsAs<ColorVars>();
+    if (v.withAlpha)
+        glColor4f(v.color[0], v.color[1], v.color[2], v.color[3]);
     else
-        glColor4f(p[0], p[1], p[2], p[3]);
+        glColor3f(v.color[0], v.color[1], v.color[2]);
 }
-void end_efxColor() {}
-
 // ---------------------------------------------------------------- efxFader
 
-void preload_efxFader() {}
 void load_efxFader()
 {
-    if (mySection->paramCount != 8) section_error("8 params needed");
+    Section& s = *mySection;
+    if (s.paramCount != 8) section_error("8 params needed");
+    auto vars = std::make_unique<FaderVars>();
+    for (int k = 0; k < 4; k++) vars->from[k] = s.param[k], vars->to[k] = s.param[k + 4];
+    s.vars = std::move(vars);
 }
-void init_efxFader() {}
 void render_efxFader()
 {
-    const auto& p = mySection->param;
-    float t = section_progress(), c[4];
-    for (int k = 0; k < 4; k++) c[k] = p[k] + t * (p[k + 4] - p[k]);
+    const auto& v = mySection->varsAs<FaderVars>();
+    float c[4];
+    for (int k = 0; k < 4; k++) c[k] = section_lerp(v.from[k], v.to[k]);
     glColor4fv(c);
     draw_blended_screen(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
-void end_efxFader() {}
-
 // ---------------------------------------------------------------- efxInverse
 
-void preload_efxInverse() {}
-void load_efxInverse() {}
-void init_efxInverse() {}
 void render_efxInverse()
 {
     glColor4f(1, 1, 1, 1);
     draw_blended_screen(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
 }
-void end_efxInverse() {}
-
 // ---------------------------------------------------------------- efxBlackWhite
 
 void preload_efxBlackWhite()
 {
     blackWhiteTexture = tex_new(glDriver.rttWidth, glDriver.rttHeight, GL_LUMINANCE, 1);
-    tex_properties(blackWhiteTexture, 3);
+    tex_properties(blackWhiteTexture, kTexNoMipmaps | kTexClamp);
     tex_upload(blackWhiteTexture);
 }
 void load_efxBlackWhite()
 {
-    if (mySection->paramCount != 2) section_error("2 params needed");
+    Section& s = *mySection;
+    if (s.paramCount != 2) section_error("2 params needed");
+    auto vars = std::make_unique<BlackWhiteVars>();
+    vars->alphaStart = s.param[0], vars->alphaEnd = s.param[1];
+    s.vars = std::move(vars);
 }
-void init_efxBlackWhite() {}
 void render_efxBlackWhite()
 {
-    float a = mySection->param[0], b = mySection->param[1], t = section_progress();
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    const auto& v = mySection->varsAs<BlackWhiteVars>();
+    overlay_begin(OverlayBlend::On);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    camera_set2d();
     tex_bind(blackWhiteTexture);
     gldrv_copyColorBuffer();   // the red component becomes the luminance
-    glColor4f(1, 1, 1, a + t * (b - a));
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     gldrv_texscreenquad();
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
 }
-void end_efxBlackWhite() {}
-
 // ---------------------------------------------------------------- efxFog
 
-void preload_efxFog() {}
 void load_efxFog()
 {
     Section& s = *mySection;
@@ -150,5 +152,4 @@ void init_efxFog()
         glFogf(GL_FOG_DENSITY, v.density);
     }
 }
-void render_efxFog() {}
 void end_efxFog() { glDisable(GL_FOG); }

@@ -20,6 +20,7 @@
 #include "kernel/spline.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -40,9 +41,6 @@ void copy_frame()
     tex_bind(demoSystem.frameTexture);
     gldrv_copyColorBuffer();
 }
-
-// Linear change from the start value to the end value over the section.
-float over_section(float from, float to) { return from + (to - from) * section_progress(); }
 
 // ---------------------------------------------------------------- efxDeform records
 
@@ -192,8 +190,6 @@ void load_efxDeform()
     s.vars = std::move(vars);
 }
 
-void init_efxDeform() {}
-
 void render_efxDeform()
 {
     Section& s = *mySection;
@@ -228,11 +224,7 @@ void render_efxDeform()
     section_undoBlend();
 }
 
-void end_efxDeform() {}
-
 // ---------------------------------------------------------------- efxSwirl
-
-void preload_efxSwirl() {}
 
 void load_efxSwirl()
 {
@@ -245,8 +237,6 @@ void load_efxSwirl()
     vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
 }
-
-void init_efxSwirl() {}
 
 void render_efxSwirl()
 {
@@ -280,12 +270,10 @@ void render_efxSwirl()
         }
     }
 
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
+    overlay_begin(OverlayBlend::Section);
     copy_frame();
     glClear(v.clearFlag ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
-    glColor4f(1, 1, 1, over_section(v.alphaStart, v.alphaEnd));
-    camera_set2d();
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     auto put = [&](int a, int b) {
         const MeshPoint& p = v.grid[a * kSwirlPoints + b];
         glTexCoord2f(p.s, p.t);
@@ -297,16 +285,10 @@ void render_efxSwirl()
         for (int a = 0; a < kSwirlPoints - 1; a++) put(a, b), put(a, b + 1), put(a + 1, b), put(a + 1, b + 1);
         glEnd();
     }
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 
-void end_efxSwirl() {}
-
 // ---------------------------------------------------------------- efxRenderMesh
-
-void preload_efxRenderMesh() {}
 
 void load_efxRenderMesh()
 {
@@ -326,8 +308,6 @@ void load_efxRenderMesh()
     s.vars = std::move(vars);
 }
 
-void init_efxRenderMesh() {}
-
 void render_efxRenderMesh()
 {
     Section& s = *mySection;
@@ -341,10 +321,8 @@ void render_efxRenderMesh()
         }
 
     copy_frame();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
-    glColor4f(1, 1, 1, over_section(v.alphaStart, v.alphaEnd));
+    overlay_begin(OverlayBlend::Section);
+    glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
     auto put = [&](int i, int j) {
         const MeshPoint& p = v.grid[i * kMeshPoints + j];
         glTexCoord2f(p.s, p.t);
@@ -354,16 +332,10 @@ void render_efxRenderMesh()
     for (int i = 0; i < kMeshPoints - 1; i++)
         for (int j = 0; j < kMeshPoints - 1; j++) put(i, j), put(i + 1, j), put(i + 1, j + 1), put(i, j + 1);
     glEnd();
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 
-void end_efxRenderMesh() {}
-
 // ---------------------------------------------------------------- efxViewport
-
-void preload_efxViewport() {}
 
 void load_efxViewport()
 {
@@ -373,8 +345,6 @@ void load_efxViewport()
     vars->colorFlag = s.splineCount == 2 ? 1 : 0;
     s.vars = std::move(vars);
 }
-
-void init_efxViewport() {}
 
 void render_efxViewport()
 {
@@ -412,4 +382,3 @@ void render_efxViewport()
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void end_efxViewport() {}

@@ -106,16 +106,16 @@ void render_boxblur_ext(int texture, float radius)
     const GLuint name = tex_array[texture]->glId;
     gldrv_enable_multitexture();
 
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    tex_activeUnit(0);
+    tex_bindName(GL_TEXTURE_2D, name);
+    tex_envMode(GL_REPLACE);
 
     // unit 1: half of unit 0's tap plus half of its own, at the constant alpha 0.5
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, name);
+    tex_activeUnit(1);
+    tex_bindName(GL_TEXTURE_2D, name);
     const GLfloat half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, half);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    tex_envMode(GL_COMBINE_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_CONSTANT_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
@@ -152,15 +152,15 @@ void render_highpassfilter_ext(int texture, float red, float green, float blue, 
     glBlendEquation(GL_FUNC_ADD);
 
     gldrv_enable_multitexture();
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glBindTexture(GL_TEXTURE_2D, name);
+    tex_activeUnit(0);
+    tex_bindName(GL_TEXTURE_2D, name);
     gldrv_copyColorBuffer();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    tex_envMode(GL_REPLACE);
 
     // unit 1 adds its own sample to unit 0's: each quad adds twice the thresholded frame
-    glActiveTextureARB(GL_TEXTURE1_ARB);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    tex_activeUnit(1);
+    tex_bindName(GL_TEXTURE_2D, name);
+    tex_envMode(GL_COMBINE_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);

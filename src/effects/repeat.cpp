@@ -43,8 +43,6 @@ void skip_past_repetitions(Section& r, float period)
 
 }   // namespace
 
-void preload_efxRepeat() {}
-
 void load_efxRepeat()
 {
     Section& s = *mySection;

@@ -243,7 +243,7 @@ void gldrv_initViewport()
 
     auto target = [&] {
         int t = tex_new(d.rttWidth, d.rttHeight, GL_RGB, 3);
-        tex_properties(t, 5);
+        tex_properties(t, kTexNoMipmaps | kTexClampToEdge);
         tex_upload(t);
         return t;
     };
@@ -397,26 +397,28 @@ void gldrv_screenquad()
     glEnd();
 }
 
-static void active_unit(GLenum unit)
+// The unit for texture state (through the bind cache, which keeps one binding per unit) and
+// for texture-coordinate arrays.
+static void active_unit(int unit)
 {
-    glActiveTextureARB(unit);
-    glClientActiveTextureARB(unit);
+    tex_activeUnit(unit);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
 }
 
 void gldrv_enable_multitexture()
 {
     tex_reset_bind();
-    active_unit(GL_TEXTURE0_ARB);
+    active_unit(0);
     glEnable(GL_TEXTURE_2D);
-    active_unit(GL_TEXTURE1_ARB);
+    active_unit(1);
     glEnable(GL_TEXTURE_2D);
 }
 
 void gldrv_disable_multitexture()
 {
-    active_unit(GL_TEXTURE1_ARB);
+    active_unit(1);
     glDisable(GL_TEXTURE_2D);
-    active_unit(GL_TEXTURE0_ARB);
+    active_unit(0);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_2D);
     tex_reset_bind();

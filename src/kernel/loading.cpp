@@ -7,7 +7,9 @@
 #include "kernel/report.h"
 #include "kernel/section.h"
 #include "render/camera.h"
+#include "render/quad.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -15,8 +17,6 @@ namespace {
 struct LoadingVars : SectionVars {
     int overlayTexture = -1;       // string 1, fades in with progress
     int backgroundTexture = -1;    // string 0, opaque
-    float quadVertices[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    float quadTexCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     float barColor[4] = {};
     float barX0 = 0, barY0 = 0, barX1 = 0, barY1 = 0;
     float barWidth = 0;
@@ -25,19 +25,7 @@ struct LoadingVars : SectionVars {
     float frameLineWidth = 0;      // fraction of the window width
 };
 
-void draw_quad(const LoadingVars& v)
-{
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        glTexCoord2fv(v.quadTexCoords[i]);
-        glVertex2fv(v.quadVertices[i]);
-    }
-    glEnd();
-}
-
 }   // namespace
-
-void preload_loading() {}
 
 void load_loading()
 {
@@ -49,8 +37,8 @@ void load_loading()
     std::unique_ptr<SectionVars> earlier = std::move(s.vars);
     s.vars = std::make_unique<LoadingVars>();
     auto& v = s.varsAs<LoadingVars>();
-    v.backgroundTexture = tex_loadUploaded(s.string[0], 2);
-    v.overlayTexture = tex_loadUploaded(s.string[1], 2);
+    v.backgroundTexture = tex_loadUploaded(s.string[0], kTexClamp);
+    v.overlayTexture = tex_loadUploaded(s.string[1], kTexClamp);
     if (earlier) {
         const auto& old = static_cast<const LoadingVars&>(*earlier);
         tex_free(old.overlayTexture);
@@ -65,8 +53,6 @@ void load_loading()
     v.frameLineWidth = p[16];
 }
 
-void init_loading() {}
-
 void render_loading()
 {
     const DemoSystem& ds = demoSystem;
@@ -77,17 +63,15 @@ void render_loading()
 
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
+    overlay_begin(OverlayBlend::On);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    camera_set2d();
 
     glColor4f(1, 1, 1, 1);
     tex_bind(v.backgroundTexture);
-    draw_quad(v);
+    quad_drawFlipped(quad_unitCorner);
     glColor4f(1, 1, 1, progress);
     tex_bind(v.overlayTexture);
-    draw_quad(v);
+    quad_drawFlipped(quad_unitCorner);
 
     glDisable(GL_TEXTURE_2D);
     glColor4fv(v.frameColor);
@@ -110,9 +94,7 @@ void render_loading()
     glEnd();
 
     glEnable(GL_TEXTURE_2D);
-    camera_restore();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::On);
     gldrv_swap();
 }
 

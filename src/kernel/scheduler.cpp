@@ -72,8 +72,7 @@ void loading_draw(bool force)
     const Uint32 now = SDL_GetTicks();
     if (!force && now - loadingDrawnAt < kLoadingRedrawMs) return;
     loadingDrawnAt = now;
-    mySection = demoSystem.loadingSection;
-    sectionFunction[0].render();
+    section_call(*demoSystem.loadingSection, sectionFunction[0].render);
     gldrv_checkError("the loading screen");
 }
 
@@ -110,10 +109,9 @@ void init_sectionQueues(EventHandler handleEvent)
 
     ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
     const SectionType& screen = sectionFunction[0];
-    mySection = loading;
-    screen.preload();
-    screen.load();
-    screen.init();
+    section_call(*loading, screen.preload);
+    section_call(*loading, screen.load);
+    section_call(*loading, screen.init);
     loading_draw(true);
 
     ds.readyQueue = ds.runQueue = nullptr;
@@ -135,8 +133,7 @@ void init_sectionQueues(EventHandler handleEvent)
     }
 
     for (int type = 1; type < kSectionTypeCount; type++) {
-        mySection = loading;
-        sectionFunction[type].preload();
+        section_call(*loading, sectionFunction[type].preload);
         ds.loadedCount++;
         loading_draw(type == kSectionTypeCount - 1 && !ds.readyQueue);   // the last step shows the full bar
         loading_poll(handleEvent);

@@ -10,12 +10,6 @@
 
 #include "kernel/demo.h"
 #include "kernel/report.h"
-#include "sections/section_types.h"
-
-#define TRAVEK_SECTION_ROW(name) \
-    SectionType{#name, preload_##name, load_##name, init_##name, render_##name, end_##name},
-
-const std::array<SectionType, kSectionTypeCount> sectionFunction = {{TRAVEK_SECTION_TYPES(TRAVEK_SECTION_ROW)}};
 
 Section* mySection = nullptr;
 
@@ -70,12 +64,14 @@ void section_call(Section& s, SectionOp op)
 
 float section_progress() { return mySection->elapsed / mySection->duration; }
 
-float section_lerp(float from, float to) { return from + (to - from) * section_progress(); }
+float section_lerpOver(const Section& s, float from, float to) { return from + (to - from) * (s.elapsed / s.duration); }
+
+float section_lerp(float from, float to) { return section_lerpOver(*mySection, from, to); }
 
 float section_alphaRef(const Section& s)
 {
     // the reference moves linearly from alphaFrom at the start to alphaTo at the end
-    return s.alphaFrom + (s.alphaTo - s.alphaFrom) * s.elapsed / s.duration;
+    return section_lerpOver(s, s.alphaFrom, s.alphaTo);
 }
 
 void section_applyBlend()

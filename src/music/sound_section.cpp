@@ -14,13 +14,12 @@
 #include "kernel/report.h"
 #include "kernel/zfile.h"
 #include "render/camera.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 constexpr float kDefaultFill = 0.0f, kDefaultThreshold = 1.4f, kDefaultDecay = 4.0f;
 constexpr float kMaxSeekMs = 4.0e9f;
 constexpr float kSpectrumDisplayWidth = 640.0f;   // one bin per 1/640 of the 2D view
-
-void preload_sound() {}
 
 void load_sound()
 {
@@ -40,6 +39,15 @@ void load_sound()
     v.stream = snd_stream_open(v.fileData.data(), v.fileData.size());
     if (!v.stream) section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), name.c_str());
     if (s.paramCount != 0 && s.paramCount != 3) section_error("sound: 3 params needed");
+    if (s.paramCount != 0) {
+        v.fillValue = s.param[0];
+        v.threshold = s.param[1];
+        v.decay = s.param[2];
+    } else {
+        v.fillValue = kDefaultFill;
+        v.threshold = kDefaultThreshold;
+        v.decay = kDefaultDecay;
+    }
 }
 
 void init_sound()
@@ -59,15 +67,6 @@ void init_sound()
     if (v.channel < 0) section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), s.string[0].c_str());
     snd_spectrum_enable(true);
 
-    if (s.paramCount != 0) {
-        v.fillValue = s.param[0];
-        v.threshold = s.param[1];
-        v.decay = s.param[2];
-    } else {
-        v.fillValue = kDefaultFill;
-        v.threshold = kDefaultThreshold;
-        v.decay = kDefaultDecay;
-    }
     v.history.fill(v.fillValue);
     v.beatLevel = 0;
     v.historyCount = 1;
@@ -76,9 +75,7 @@ void init_sound()
 
 static void draw_spectrum(const float* spectrum)
 {
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlend();
-    camera_set2d();
+    overlay_begin(OverlayBlend::Section);
     glDisable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);
     glBegin(GL_LINES);
@@ -89,9 +86,7 @@ static void draw_spectrum(const float* spectrum)
     }
     glEnd();
     glEnable(GL_TEXTURE_2D);
-    camera_restore();
-    section_undoBlend();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::Section);
 }
 
 void render_sound()

@@ -15,9 +15,9 @@ struct SoundVars : SectionVars {
     int channel = -1;                          // channel of the last start
     std::vector<unsigned char> fileData;       // the whole music file; the stream reads it
     std::array<float, kBeatHistory> history{}; // spectrum sums of the last frames, oldest first
-    float fillValue = 0;                       // history fill at init; param 0
-    float threshold = 1.4f;                    // beat when sum / average exceeds it; param 1
-    float decay = 4.0f;                        // beat level lost per demo second; param 2
+    float fillValue = 0;                       // history fill at init; param 0, read at load
+    float threshold = 1.4f;                    // beat when sum / average exceeds it; param 1, read at load
+    float decay = 4.0f;                        // beat level lost per demo second; param 2, read at load
     float beatLevel = 0;                       // 0..1
     int historyCount = 1;                      // entries in use, 1 to 512
     bool historyFull = false;                  // the last slot holds a sum: new sums shift the history

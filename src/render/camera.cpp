@@ -14,6 +14,8 @@
 
 float accel = 0, accel_strafe = 0;
 
+void camera_reset() { accel = accel_strafe = 0; }
+
 // Cameras live for the whole run at stable addresses.
 static std::deque<Camera> cameras;
 
@@ -129,33 +131,33 @@ static void camera_speed(float& speed, float dt, Camera* cam, void (*move)(Camer
 void interactive_mov(Camera* cam, float dt)
 {
     DemoSystem& ds = demoSystem;
-    auto held = [&](int key) { return ds.keys[key] != 0; };
     if (!ds.debug) return;
     // digits select parameters to tune in other sections: the camera stays still meanwhile
     for (int k = SDLK_1; k <= SDLK_9; k++)
-        if (held(k)) return;
+        if (dkernel_keyHeld(k)) return;
 
-    if (held(SDLK_c) || (ds.mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT))) {
+    // one press prints one line
+    const bool printKey = dkernel_keyTake(SDLK_c);
+    if (printKey || (ds.mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT))) {
         std::printf("%f %f %f %f %f %f %f %f %f %f %f %f %f\n", cam->position[0], cam->position[1], cam->position[2],
                     cam->angle[0], cam->angle[1], cam->angle[2], cam->target[0], cam->target[1], cam->target[2],
                     cam->fov, cam->znear, cam->zfar, cam->roll);
-        ds.keys[SDLK_c] = 0;   // one press prints one line
     }
     camera_axis_mov(cam, ds.mouseDX, ds.mouseDY);
 
-    if (held(SDLK_h)) accel += 50 * dt;
-    if (held(SDLK_n)) accel -= 50 * dt;
+    if (dkernel_keyHeld(SDLK_h)) accel += 50 * dt;
+    if (dkernel_keyHeld(SDLK_n)) accel -= 50 * dt;
     camera_speed(accel, dt, cam, camera_front_mov);
 
-    if (held(SDLK_b)) accel_strafe -= 50 * dt;
-    if (held(SDLK_m)) accel_strafe += 50 * dt;
+    if (dkernel_keyHeld(SDLK_b)) accel_strafe -= 50 * dt;
+    if (dkernel_keyHeld(SDLK_m)) accel_strafe += 50 * dt;
     camera_speed(accel_strafe, dt, cam, camera_strafe_mov);
 
-    if (held(SDLK_u)) cam->fov += 1;
-    if (held(SDLK_j)) cam->fov -= 1;
-    if (held(SDLK_i)) cam->roll -= 1;
-    if (held(SDLK_k)) cam->roll += 1;
-    if (held(SDLK_r)) {
+    if (dkernel_keyHeld(SDLK_u)) cam->fov += 1;
+    if (dkernel_keyHeld(SDLK_j)) cam->fov -= 1;
+    if (dkernel_keyHeld(SDLK_i)) cam->roll -= 1;
+    if (dkernel_keyHeld(SDLK_k)) cam->roll += 1;
+    if (dkernel_keyHeld(SDLK_r)) {
         cam->fov = 90;
         cam->roll = 0;
     }

@@ -33,6 +33,16 @@ void rect3d_render(const ImageQuad* quad)
     glEnd();
 }
 
+void quad_drawFlipped(const float (*corner)[2])
+{
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; i++) {
+        glTexCoord2fv(quad_flippedTexcoord[i]);
+        glVertex2fv(corner[i]);
+    }
+    glEnd();
+}
+
 // ---------------------------------------------------------------- sky box
 
 static constexpr float skybox_geometry[8][3] = {
@@ -68,7 +78,7 @@ SkyCube* skybox_make(const char* path)
     if (!path) return nullptr;
     SkyCube* cube = &skyCubes.emplace_back();
     int texture = tex_load(path);
-    tex_properties(texture, 3);
+    tex_properties(texture, kTexNoMipmaps | kTexClamp);
     for (int i = 0; i < 8; i++) add_vertex(cube, i, skybox_geometry[i]);
     for (int f = 0; f < 6; f++) add_quad(cube, f, skybox_faces[f], texture);
     return cube;

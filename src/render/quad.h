@@ -21,6 +21,13 @@ struct SkyCube {
     SkyFace face[6];
 };
 
+// Texture coordinates of a picture on a quad whose corners run bottom-left, bottom-right,
+// top-right, top-left: the picture's first row (texture row 0) lands at the top.
+inline constexpr float quad_flippedTexcoord[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+// The corners of the unit 2D view in that order.
+inline constexpr float quad_unitCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+void quad_drawFlipped(const float (*corner)[2]);   // one quad in 2D, the bound picture upright on it
 void rect3d_init(ImageQuad* quad, int texture, float width, float height);   // one unit per pixel, centred
 void rect3d_render(const ImageQuad* quad);                                  // bind and draw the quad
 SkyCube* skybox_make(const char* path);                 // a cube with the picture on every face; null without path

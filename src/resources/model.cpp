@@ -15,6 +15,14 @@
 #include "kernel/zfile.h"
 #include "resources/texture.h"
 
+// Texture flags of model materials: linear without mipmaps, clamped to the edge, modulated by
+// the lit colour. The value models have always stored also carries bits 0xA120, which no
+// texture property reads; they are kept so that the stored flags stay the same.
+constexpr int kModelTextureUnusedBits = 0xA120;
+constexpr int kModelTextureFlags =
+    kTexNoMipmaps | kTexClamp | kTexClampToEdge | kTexModulate | kModelTextureUnusedBits;
+static_assert(kModelTextureFlags == 41263);
+
 SceneCacheEntry sceneCache[kModelCacheSlots];
 int sceneCount = 0;
 
@@ -128,7 +136,7 @@ void model_upload_tex(Model* model, const char* folder)
                           mat.textureFile.c_str(), kModelPathMax);
         std::fprintf(stderr, "Uploading texture: %s\n", path.c_str());
         mat.texture = tex_load(path);
-        tex_properties(mat.texture, 41263);   // linear, no mipmaps, clamped, modulate
+        tex_properties(mat.texture, kModelTextureFlags);
         tex_upload(mat.texture);
     }
 }

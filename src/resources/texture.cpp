@@ -3,8 +3,10 @@
 // cache and the memory estimate. Slots are handed out in order and never reused; a texture
 // loaded twice by path is shared, and counts its users so that freeing it for one of them
 // (the loading screen frees its pictures) leaves it in place for the others.
+#define GL_GLEXT_PROTOTYPES 1
 #include "resources/texture.h"
 
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <fcntl.h>
@@ -18,14 +20,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gfx/gldriver.h"
+#include "gfx/gldriver_record.h"
 #include "kernel/report.h"
 
 std::array<std::unique_ptr<Texture>, kMaxTextures> tex_array;
 int tex_count = 0;
 int tex_detail = 5;
-GLuint tex_current = ~0u;
-int env_mode = -1;
+TexBindCache::TexBindCache()
+{
+    for (auto& unit : bound) unit.fill(kTexUnknown);
+    envMode.fill(-1);
+}
+TexBindCache tex_cache;
+GLuint& tex_current = tex_cache.bound[0][0];
+int& env_mode = tex_cache.envMode[0];
 
 static void tex_defaultBindTexture(GLenum target, GLuint texture) { glBindTexture(target, texture); }
 static void tex_defaultTexEnvi(GLenum target, GLenum pname, GLint param) { glTexEnvi(target, pname, param); }
@@ -334,12 +342,12 @@ void tex_properties(int index, int flags)
 {
     Texture& t = tex_checked(index, "tex_properties");
     t.properties = flags;
-    t.minFilter = (flags & 1) ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+    t.minFilter = (flags & kTexNoMipmaps) ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
     // the clamp of bit 2 is clamp-to-edge: GL_CLAMP mixes the border colour (black) into
     // every sample at a picture's edge, which drivers of the format's era never did
-    t.wrap = (flags & 6) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    t.envMode = (flags & 8) ? GL_MODULATE : GL_REPLACE;
-    t.target = (flags & 16) ? GL_TEXTURE_1D : GL_TEXTURE_2D;
+    t.wrap = (flags & (kTexClamp | kTexClampToEdge)) ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    t.envMode = (flags & kTexModulate) ? GL_MODULATE : GL_REPLACE;
+    t.target = (flags & kTex1D) ? GL_TEXTURE_1D : GL_TEXTURE_2D;
 }
 
 void tex_persistent(int index, int value)
@@ -370,7 +378,7 @@ void tex_upload(int index)
     t.usedMemory = tex_mipmapMemory(t.width, t.height, t.components, mipmapped);
 
     glGenTextures(1, &t.glId);
-    glBindTexture(t.target, t.glId);
+    tex_bindName(t.target, t.glId);
     glTexParameteri(t.target, GL_TEXTURE_MIN_FILTER, t.minFilter);
     glTexParameteri(t.target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(t.target, GL_TEXTURE_WRAP_S, t.wrap);
@@ -410,27 +418,55 @@ void tex_upload(int index)
                       reinterpret_cast<const char*>(gluErrorString(error)));
 
     if (!t.persistent) tex_releasePixels(t);
-    // the upload bound the texture behind the cache's back
-    tex_reset_bind();
+}
+
+namespace {
+
+int tex_targetSlot(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_1D: return 1;
+    case GL_TEXTURE_CUBE_MAP: return 2;
+    default: return 0;
+    }
+}
+
+}   // namespace
+
+void tex_bindName(GLenum target, GLuint name)
+{
+    GLuint& bound = tex_cache.bound[tex_cache.unit][tex_targetSlot(target)];
+    if (bound == name) return;
+    tex_glBindTexture(target, name);
+    bound = name;
+}
+
+void tex_envMode(GLint mode)
+{
+    int& current = tex_cache.envMode[tex_cache.unit];
+    if (current == mode) return;
+    tex_glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    current = mode;
+}
+
+void tex_activeUnit(int unit)
+{
+    glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    tex_cache.unit = unit;
 }
 
 void tex_bind(int index)
 {
     const Texture& t = tex_checked(index, "tex_bind");
-    if (t.glId != tex_current) {
-        tex_glBindTexture(t.target, t.glId);
-        tex_current = t.glId;
-    }
-    if (static_cast<int>(t.envMode) != env_mode) {
-        tex_glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(t.envMode));
-        env_mode = static_cast<int>(t.envMode);
-    }
+    tex_bindName(t.target, t.glId);
+    tex_envMode(static_cast<GLint>(t.envMode));
 }
 
 void tex_reset_bind()
 {
-    tex_current = ~0u;
-    env_mode = -1;
+    const int unit = tex_cache.unit;
+    tex_cache = TexBindCache{};
+    tex_cache.unit = unit;
 }
 
 int tex_get_used_memory()
@@ -450,7 +486,9 @@ void tex_free(int index)
     if (t->glId != kNotUploaded) {
         glDeleteTextures(1, &t->glId);
         // OpenGL may hand the same name out again: the cache must not believe it is bound
-        if (tex_current == t->glId) tex_current = ~0u;
+        for (auto& unit : tex_cache.bound)
+            for (GLuint& bound : unit)
+                if (bound == t->glId) bound = kTexUnknown;
     }
     tex_releasePixels(*t);
     tex_array[index].reset();
@@ -464,4 +502,10 @@ void tex_freeAll()
     }
     tex_count = 0;
     tex_reset_bind();
+}
+
+void tex_reset()
+{
+    tex_freeAll();
+    tex_detail = 5;
 }

@@ -52,8 +52,21 @@ struct Texture {
 extern std::array<std::unique_ptr<Texture>, kMaxTextures> tex_array;   // the slots; written by tex_*
 extern int tex_count;        // slots handed out so far; never goes down except in tex_freeAll
 extern int tex_detail;       // texture_detail: size limit index into tex_maxSizes
-extern GLuint tex_current;   // bind cache: GL name bound last, all bits set when unknown
-extern int env_mode;         // bind cache: environment mode set last, -1 when unknown
+// The bind cache: what is bound on each texture unit for each target, and each unit's
+// environment mode, as far as every bind that went through it tells. Every bind of the
+// player goes through it; tex_reset_bind forgets what is bound (not the active unit).
+constexpr int kTexUnits = 2;                     // units 0 and 1
+constexpr int kTexTargets = 3;                   // GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_CUBE_MAP
+constexpr GLuint kTexUnknown = ~0u;              // a binding the cache does not know
+struct TexBindCache {
+    int unit = 0;                                                    // the active unit
+    std::array<std::array<GLuint, kTexTargets>, kTexUnits> bound;    // GL name by unit and target
+    std::array<int, kTexUnits> envMode;                              // GL_TEXTURE_ENV_MODE by unit, -1 unknown
+    TexBindCache();
+};
+extern TexBindCache tex_cache;   // written by tex_bind, tex_bindName, tex_envMode, tex_activeUnit, tex_reset_bind
+extern GLuint& tex_current;      // unit 0's 2D binding in the cache
+extern int& env_mode;            // unit 0's environment mode in the cache
 
 // The two GL calls the bind cache guards; tests may replace them to count calls.
 extern void (*tex_glBindTexture)(GLenum target, GLuint texture);
@@ -81,11 +94,15 @@ SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsign
 int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one
 int tex_loadUploaded(const std::string& path, int flags);   // tex_load, tex_properties and tex_upload in one
 int tex_new(int width, int height, GLenum format, int components);   // a new texture with unset pixels
-void tex_properties(int index, int flags);        // 1 no mipmaps, 2 clamp, 4 clamp to edge, 8 modulate, 16 1D
+void tex_properties(int index, int flags);        // kTex* flags combined with |
 void tex_persistent(int index, int value);        // keep the pixels after upload
 void tex_upload(int index);                       // create the OpenGL texture once
 void tex_bind(int index);                         // bind and set the environment mode through the cache
 void tex_reset_bind();                            // forget the cache
+void tex_activeUnit(int unit);                    // make unit 0 or 1 active (always issued; the cache follows)
+void tex_bindName(GLenum target, GLuint name);    // bind a GL name on the active unit through the cache
+void tex_envMode(GLint mode);                     // the active unit's environment mode, through the cache
+void tex_reset();                                 // every slot freed, table, detail level and cache as at start
 int tex_get_used_memory();                        // bytes over all slots
 void tex_free(int index);                         // one user less; the last user's call frees it and empties its slot
 void tex_freeAll();                               // release every slot, start the table over (before the context goes)

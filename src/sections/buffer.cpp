@@ -8,52 +8,56 @@
 #include "kernel/section.h"
 #include "render/camera.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
 
+struct BufferVars : SectionVars {
+    int texture = -1;          // the render target of the buffer (param 0)
+    bool clearColor = false;   // param 1 = 1
+    bool clearDepth = false;   // param 2 = 1
+    bool fullScreen = false;   // renderBuffer, param 3 = 1: over the frame rather than in the 3D view
+};
+
 // Checks the param count and the buffer number (param 0, truncated; missing params read 0).
 void load_buffer_section(const char* type, int maxParams)
 {
-    const Section& s = *mySection;
+    Section& s = *mySection;
     if (s.paramCount > maxParams) section_error("%s: %d params required.", type, maxParams);
     // truncated first, then checked: -0.5 is buffer 0
-    if (section_bufferNumber(s.param[0]) < 0)
-        section_error("%s: Invalid texture buffer number: %i", type, section_paramInt(s.param[0]));
+    const int buffer = section_bufferNumber(s.param[0]);
+    if (buffer < 0) section_error("%s: Invalid texture buffer number: %i", type, section_paramInt(s.param[0]));
+    auto vars = std::make_unique<BufferVars>();
+    vars->texture = demoSystem.bufferTexture[buffer];
+    vars->clearColor = s.param[1] == 1;
+    vars->clearDepth = s.param[2] == 1;
+    vars->fullScreen = s.param[3] == 1;
+    s.vars = std::move(vars);
 }
-
-int buffer_texture() { return demoSystem.bufferTexture[section_bufferNumber(mySection->param[0])]; }
 
 }   // namespace
 
-void preload_saveBuffer() {}
 void load_saveBuffer() { load_buffer_section("saveBuffer", 3); }
-void init_saveBuffer() {}
 void render_saveBuffer()
 {
-    const auto& p = mySection->param;
-    tex_bind(buffer_texture());
+    const auto& v = mySection->varsAs<BufferVars>();
+    tex_bind(v.texture);
     gldrv_copyColorBuffer();
-    if (p[1] == 1) glClear(GL_COLOR_BUFFER_BIT);
-    if (p[2] == 1) glClear(GL_DEPTH_BUFFER_BIT);
+    if (v.clearColor) glClear(GL_COLOR_BUFFER_BIT);
+    if (v.clearDepth) glClear(GL_DEPTH_BUFFER_BIT);
 }
-void end_saveBuffer() {}
-
-void preload_renderBuffer() {}
 void load_renderBuffer() { load_buffer_section("renderBuffer", 4); }
-void init_renderBuffer() {}
 void render_renderBuffer()
 {
-    const auto& p = mySection->param;
-    if (p[1] == 1) glClear(GL_COLOR_BUFFER_BIT);
-    if (p[2] == 1) glClear(GL_DEPTH_BUFFER_BIT);
-    tex_bind(buffer_texture());
-    section_applyBlend();
-    glDisable(GL_DEPTH_TEST);
-    if (p[3] == 1) {
-        camera_set2d();
+    const auto& v = mySection->varsAs<BufferVars>();
+    if (v.clearColor) glClear(GL_COLOR_BUFFER_BIT);
+    if (v.clearDepth) glClear(GL_DEPTH_BUFFER_BIT);
+    tex_bind(v.texture);
+    // over the whole frame in the unit view, or as a rectangle in the 3D view
+    overlay_begin(OverlayBlend::Section, v.fullScreen);
+    if (v.fullScreen) {
         gldrv_texscreenquad();
-        camera_restore();
     } else {
         const float u = glDriver.rttU, v = glDriver.rttV, a = glDriver.aspect;
         glBegin(GL_QUADS);
@@ -63,7 +67,5 @@ void render_renderBuffer()
         glTexCoord2f(0, v), glVertex2f(0, 1);
         glEnd();
     }
-    glEnable(GL_DEPTH_TEST);
-    section_undoBlend();
+    overlay_end(OverlayBlend::Section, v.fullScreen);
 }
-void end_renderBuffer() {}

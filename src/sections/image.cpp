@@ -7,6 +7,7 @@
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -24,8 +25,6 @@ struct ImagePartVars : SectionVars {
 };
 
 struct BackgroundVars : SectionVars {
-    float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    float texcoord[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};   // the picture's top row at the top
     int texture = -1;
 };
 
@@ -45,42 +44,32 @@ void spline_transform()
 
 // ---------------------------------------------------------------- image
 
-void preload_image() {}
-
 void load_image()
 {
     Section& s = *mySection;
     if (s.stringCount != 1) section_error("image: 1 string needed");
     if (s.splineCount != 1) section_error("image: 1 spline needed");
     auto vars = std::make_unique<ImageVars>();
-    vars->texture = tex_loadUploaded(s.string[0], 1);
+    vars->texture = tex_loadUploaded(s.string[0], kTexNoMipmaps);
     const Texture& t = *tex_array[vars->texture];
     rect3d_init(&vars->quad, vars->texture, t.origWidth, t.origHeight);
     s.vars = std::move(vars);
 }
 
-void init_image() {}
-
 void render_image()
 {
     auto& v = mySection->varsAs<ImageVars>();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
+    overlay_begin(OverlayBlend::SectionAlpha, false);
     glColor4f(0, 0, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     spline_transform();
     rect3d_render(&v.quad);
     glPopMatrix();
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::SectionAlpha, false);
 }
 
-void end_image() {}
-
 // ---------------------------------------------------------------- imagePart
-
-void preload_imagePart() {}
 
 void load_imagePart()
 {
@@ -89,7 +78,7 @@ void load_imagePart()
     if (s.stringCount != 1) section_error("1 string needed");
     if (s.splineCount != 1) section_error("1 spline needed");
     auto vars = std::make_unique<ImagePartVars>();
-    vars->texture = tex_loadUploaded(s.string[0], 2);
+    vars->texture = tex_loadUploaded(s.string[0], kTexClamp);
     vars->from = s.param[0];
     vars->to = s.param[1];
     const Texture& t = *tex_array[vars->texture];
@@ -98,14 +87,11 @@ void load_imagePart()
     s.vars = std::move(vars);
 }
 
-void init_imagePart() {}
-
 void render_imagePart()
 {
     auto& v = mySection->varsAs<ImagePartVars>();
-    const float visible = v.from + (v.to - v.from) * section_progress();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
+    const float visible = section_lerp(v.from, v.to);
+    overlay_begin(OverlayBlend::SectionAlpha, false);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     spline_transform();
@@ -131,43 +117,26 @@ void render_imagePart()
 
     glPopMatrix();
     AxisDrawing();
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::SectionAlpha, false);
 }
 
-void end_imagePart() {}
-
 // ---------------------------------------------------------------- background
-
-void preload_background() {}
 
 void load_background()
 {
     Section& s = *mySection;
     if (s.stringCount != 1) section_error("1 string needed");
     auto vars = std::make_unique<BackgroundVars>();
-    vars->texture = tex_loadUploaded(s.string[0], 2);
+    vars->texture = tex_loadUploaded(s.string[0], kTexClamp);
     s.vars = std::move(vars);
 }
-
-void init_background() {}
 
 void render_background()
 {
     auto& v = mySection->varsAs<BackgroundVars>();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
-    camera_set2d();
+    overlay_begin(OverlayBlend::SectionAlpha);
     tex_bind(v.texture);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        glTexCoord2fv(v.texcoord[i]);
-        glVertex2fv(v.corner[i]);
-    }
-    glEnd();
-    camera_restore();
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    quad_drawFlipped(quad_unitCorner);
+    overlay_end(OverlayBlend::SectionAlpha);
 }
 
-void end_background() {}

@@ -13,13 +13,13 @@
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
 
 struct Image2DVars : SectionVars {
     float corner[4][2] = {};
-    float texcoord[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     int texture = -1;
     float scaleX = 1, scaleY = 1, angle = 0, x = 0, y = 0;   // live placement
 };
@@ -29,35 +29,33 @@ struct ImageMatrixVars : SectionVars {
     int texture = -1;
     int count = 0;                 // copies drawn: every whole i below param 0
     uint8_t edit = 0;              // edit mode allowed (param 4 = 1)
+    bool fromBuffer = false;       // a render buffer rather than a picture (param 1 = 1)
+    bool depthOff = false;         // drawn without the depth test (param 3 = 1)
     float offset[9] = {};          // ScaleX .. TranslateZ added to spline 1 while editing
 };
-
-bool held(int key) { return demoSystem.keys[key] != 0; }
 
 // The live placement keys of image2D, in table order.
 void image2D_keys(Image2DVars& v)
 {
     const GlDriver& d = glDriver;
-    if (held(SDLK_h)) v.y += 5 / (d.viewportHeight * v.scaleY);
-    if (held(SDLK_n)) v.y -= 5 / (d.viewportHeight * v.scaleY);
-    if (held(SDLK_b)) v.x -= 5 / (d.viewportWidth * v.scaleX);
-    if (held(SDLK_m)) v.x += 5 / (d.viewportWidth * v.scaleX);
-    if (held(SDLK_i)) v.angle += 1;
-    if (held(SDLK_k)) v.angle -= 1;
-    if (held(SDLK_u)) v.scaleX += 0.01f, v.scaleY += 0.01f;
-    if (held(SDLK_j)) v.scaleX -= 0.01f, v.scaleY -= 0.01f;
-    if (held(SDLK_r)) v.scaleX = v.scaleY = 1, v.angle = v.x = v.y = 0;
-    if (held(SDLK_c)) {
+    if (dkernel_keyHeld(SDLK_h)) v.y += 5 / (d.viewportHeight * v.scaleY);
+    if (dkernel_keyHeld(SDLK_n)) v.y -= 5 / (d.viewportHeight * v.scaleY);
+    if (dkernel_keyHeld(SDLK_b)) v.x -= 5 / (d.viewportWidth * v.scaleX);
+    if (dkernel_keyHeld(SDLK_m)) v.x += 5 / (d.viewportWidth * v.scaleX);
+    if (dkernel_keyHeld(SDLK_i)) v.angle += 1;
+    if (dkernel_keyHeld(SDLK_k)) v.angle -= 1;
+    if (dkernel_keyHeld(SDLK_u)) v.scaleX += 0.01f, v.scaleY += 0.01f;
+    if (dkernel_keyHeld(SDLK_j)) v.scaleX -= 0.01f, v.scaleY -= 0.01f;
+    if (dkernel_keyHeld(SDLK_r)) v.scaleX = v.scaleY = 1, v.angle = v.x = v.y = 0;
+    if (dkernel_keyTake(SDLK_c))   // one line per press
         std::printf("%f %f %f %f %f\n", v.scaleX, v.scaleY, v.angle, v.x, v.y);
-        demoSystem.keys[SDLK_c] = 0;   // one line per press
-    }
 }
 
 // One transform step of imageMatrix with spline k (0: the first copy, 1: each next copy).
 void prepare_object(ImageMatrixVars& v, int k)
 {
     const Section& s = *mySection;
-    if (s.param[1] == 1) {
+    if (v.fromBuffer) {
         // show exactly the part of the render target that holds the frame
         const Texture& t = *tex_array[v.texture];
         float u = static_cast<float>(glDriver.viewportWidth) / t.width;
@@ -69,15 +67,18 @@ void prepare_object(ImageMatrixVars& v, int k)
     const bool editing = demoSystem.debug && v.edit;
     if (editing) {
         for (int digit = 1; digit <= 9; digit++) {
-            if (!held(SDLK_0 + digit)) continue;
+            if (!dkernel_keyHeld(SDLK_0 + digit)) continue;
             float step = digit <= 3 ? 0.1f : 0.5f;
-            if (held(SDLK_q)) v.offset[digit - 1] += step;
-            if (held(SDLK_a)) v.offset[digit - 1] -= step;
+            if (dkernel_keyHeld(SDLK_q)) v.offset[digit - 1] += step;
+            if (dkernel_keyHeld(SDLK_a)) v.offset[digit - 1] -= step;
         }
-        if (held(SDLK_r))
+        if (dkernel_keyHeld(SDLK_r))
             for (float& o : v.offset) o = 0;
         // with left Alt held the change repeats at every step
-        if (!held(SDLK_LALT)) demoSystem.keys[SDLK_q] = demoSystem.keys[SDLK_a] = 0;
+        if (!dkernel_keyHeld(SDLK_LALT)) {
+            dkernel_keyTake(SDLK_q);
+            dkernel_keyTake(SDLK_a);
+        }
     }
 
     SplineSample c;
@@ -91,10 +92,9 @@ void prepare_object(ImageMatrixVars& v, int k)
     glRotatef(c[5], 0, 0, 1);
     glScalef(c[0], c[1], c[2]);
 
-    if (k == 1 && editing && held(SDLK_d)) {
+    if (k == 1 && editing && dkernel_keyTake(SDLK_d)) {
         std::printf(";ScaleX ScaleY ScaleZ RotateX RotateY RotateZ TranslateX TranslateY TranslateZ\n");
         std::printf("%f %f %f %f %f %f %f %f %F\n", c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
-        demoSystem.keys[SDLK_d] = 0;
     }
 }
 
@@ -102,15 +102,13 @@ void prepare_object(ImageMatrixVars& v, int k)
 
 // ---------------------------------------------------------------- image2D
 
-void preload_image2D() {}
-
 void load_image2D()
 {
     Section& s = *mySection;
     if (s.stringCount != 1) section_error("1 string needed");
     if (s.splineCount > 1) section_error("Found %i splines, but only needed 1", s.splineCount);
     auto vars = std::make_unique<Image2DVars>();
-    vars->texture = tex_loadUploaded(s.string[0], 1);
+    vars->texture = tex_loadUploaded(s.string[0], kTexNoMipmaps);
     const Texture& t = *tex_array[vars->texture];
     // one unit tall, keeping the picture's proportions
     const float a = static_cast<float>(t.origWidth) / (2.0f * t.origHeight);
@@ -119,14 +117,11 @@ void load_image2D()
     s.vars = std::move(vars);
 }
 
-void init_image2D() {}
-
 void render_image2D()
 {
     Section& s = *mySection;
     auto& v = s.varsAs<Image2DVars>();
-    glDisable(GL_DEPTH_TEST);
-    section_applyBlendAlpha();
+    overlay_begin(OverlayBlend::SectionAlpha, false);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -149,27 +144,17 @@ void render_image2D()
     }
 
     tex_bind(v.texture);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        glTexCoord2fv(v.texcoord[i]);
-        glVertex2fv(v.corner[i]);
-    }
-    glEnd();
+    quad_drawFlipped(v.corner);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    section_undoBlendAlpha();
-    glEnable(GL_DEPTH_TEST);
+    overlay_end(OverlayBlend::SectionAlpha, false);
 }
 
-void end_image2D() {}
-
 // ---------------------------------------------------------------- imageMatrix
-
-void preload_imageMatrix() {}
 
 void load_imageMatrix()
 {
@@ -179,7 +164,7 @@ void load_imageMatrix()
     if (s.splineCount != 2) section_error("imageMatrix: 2 splines needed");
     auto vars = std::make_unique<ImageMatrixVars>();
     if (s.param[1] == 0) {
-        vars->texture = tex_loadUploaded(s.string[0], 3);
+        vars->texture = tex_loadUploaded(s.string[0], kTexNoMipmaps | kTexClamp);
         const Texture& t = *tex_array[vars->texture];
         rect3d_init(&vars->quad, vars->texture, t.origWidth, t.origHeight);
     } else if (s.param[1] == 1) {
@@ -194,17 +179,16 @@ void load_imageMatrix()
     }
     vars->count = section_count(0, kMaxImageMatrixCount, true);
     vars->edit = s.param[4] == 1;
+    vars->fromBuffer = s.param[1] == 1;
+    vars->depthOff = s.param[3] == 1;
     s.vars = std::move(vars);
 }
-
-void init_imageMatrix() {}
 
 void render_imageMatrix()
 {
     Section& s = *mySection;
     auto& v = s.varsAs<ImageMatrixVars>();
-    const bool depthOff = s.param[3] == 1;
-    if (depthOff) glDisable(GL_DEPTH_TEST);
+    if (v.depthOff) glDisable(GL_DEPTH_TEST);
     section_applyBlend();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -216,7 +200,6 @@ void render_imageMatrix()
     }
     glPopMatrix();
     section_undoBlend();
-    if (depthOff) glEnable(GL_DEPTH_TEST);
+    if (v.depthOff) glEnable(GL_DEPTH_TEST);
 }
 
-void end_imageMatrix() {}

@@ -1,23 +1,82 @@
-// The five operations of every section type, named after the type as written in scripts.
+// The operations of every section type, named after the type as written in scripts, and
+// the small helpers the types share for reading their params.
 #pragma once
 
-#define TRAVEK_SECTION_TYPE(name) \
-    void preload_##name();        \
-    void load_##name();           \
-    void init_##name();           \
-    void render_##name();         \
-    void end_##name();
+// Only the operations that do something are written; the registry (sections/registry.cpp)
+// holds a null pointer for the others.
+void load_loading();   // kernel/loading.cpp
+void render_loading();
+void end_loading();
 
-// In registry order.
-#define TRAVEK_SECTION_TYPES(X)                                                                        \
-    X(loading) X(efxRepeat) X(efxAccum) X(efxBlackWhite) X(efxBoxBlur) X(efxColor) X(efxDeform)       \
-    X(efxFader) X(efxFog) X(efxGlow) X(efxHighPassFilter) X(efxInverse) X(efxMotionBlur)               \
-    X(efxMotionBlurAccum) X(efxRadialBlur) X(efxRadialGlow) X(efxRenderMesh) X(efxSwirl)              \
-    X(efxViewport) X(background) X(camera) X(image) X(image2D) X(imageMatrix) X(imagePart) X(light)    \
-    X(macroBox) X(objectMorph) X(objectShader) X(objectMatrix) X(paintex) X(particleMatrix)            \
-    X(particleObject) X(particleTex) X(pathway) X(ray) X(sound) X(saveBuffer) X(renderBuffer)
+void load_efxRepeat();   // effects/repeat.cpp
+void init_efxRepeat();
+void render_efxRepeat();
+void end_efxRepeat();
 
-TRAVEK_SECTION_TYPES(TRAVEK_SECTION_TYPE)
+void load_efxAccum();   // effects/blur.cpp
+void render_efxAccum();
+void load_efxBoxBlur();
+void render_efxBoxBlur();
+void load_efxGlow();
+void render_efxGlow();
+void load_efxHighPassFilter();
+void render_efxHighPassFilter();
+void load_efxMotionBlur();
+void init_efxMotionBlur();
+void render_efxMotionBlur();
+void load_efxMotionBlurAccum();
+void init_efxMotionBlurAccum();
+void render_efxMotionBlurAccum();
+void load_efxRadialBlur();
+void render_efxRadialBlur();
+void load_efxRadialGlow();
+void render_efxRadialGlow();
+
+void preload_efxBlackWhite();   // effects/color.cpp
+void load_efxBlackWhite();
+void render_efxBlackWhite();
+void load_efxColor();
+void render_efxColor();
+void load_efxFader();
+void render_efxFader();
+void load_efxFog();
+void init_efxFog();
+void end_efxFog();
+void render_efxInverse();
+
+void preload_efxDeform();   // effects/distort.cpp
+void load_efxDeform();
+void render_efxDeform();
+void load_efxRenderMesh();
+void render_efxRenderMesh();
+void load_efxSwirl();
+void render_efxSwirl();
+void load_efxViewport();
+void render_efxViewport();
+
+void load_background();   // sections/image.cpp
+void render_background();
+void load_image();
+void render_image();
+void load_imagePart();
+void render_imagePart();
+
+void load_image2D();   // sections/imagegrid.cpp
+void render_image2D();
+void load_imageMatrix();
+void render_imageMatrix();
+
+void load_sound();   // music/sound_section.cpp
+void init_sound();
+void render_sound();
+void end_sound();
+
+void load_saveBuffer();   // sections/buffer.cpp
+void render_saveBuffer();
+void load_renderBuffer();
+void render_renderBuffer();
+
+void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
 
 #include <climits>
 #include <cmath>

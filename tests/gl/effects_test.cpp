@@ -243,14 +243,14 @@ protected:
         section.blendDst = dst;
     }
     const SectionType& ops() const { return sectionFunction[section.type]; }
-    void load() { ops().load(); }
-    void init() { ops().init(); }
+    void load() { section_call(section, ops().load); }
+    void init() { section_call(section, ops().init); }
     void render()
     {
         tex_reset_bind();   // as the kernel does before every section
-        ops().render();
+        section_call(section, ops().render);
     }
-    void end() { ops().end(); }
+    void end() { section_call(section, ops().end); }
     void run(const char* type, std::initializer_list<float> params) { run(type, std::vector<float>(params)); }
     void run(const char* type, const std::vector<float>& params)
     {
@@ -808,7 +808,7 @@ TEST_F(Effects, LoadRefusesWrongCountsInOrder)
         glDriver.accum = c.accum;   // load only reads the setting
         const std::string label = std::string(c.type) + " with " + std::to_string(c.params) + " params";
         try {
-            sectionFunction[s.type].load();
+            section_call(s, sectionFunction[s.type].load);
             EXPECT_EQ(c.message, nullptr) << label << " was accepted";
             EXPECT_TRUE(s.vars != nullptr) << label;
         } catch (const DemoError& e) {

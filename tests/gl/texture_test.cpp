@@ -100,13 +100,11 @@ protected:
     void SetUp() override
     {
         gl_context_open();
-        tex_freeAll();
-        tex_detail = 5;
+        tex_reset();
     }
     void TearDown() override
     {
-        tex_freeAll();
-        tex_detail = 5;
+        tex_reset();
         tex_glBindTexture = saved_bind;
         tex_glTexEnvi = saved_env;
         while (glGetError() != GL_NO_ERROR) {

@@ -176,7 +176,7 @@ TEST(FreeCamera, SpeedClampAndFriction)
     demoSystem.debug = 1;
     Camera* cam = camera_init(0);
     cam->back[2] = 1;   // looking down -z
-    accel = accel_strafe = 0;
+    camera_reset();
     const float dt = 0.1f;
     demoSystem.keys[SDLK_h] = 1;
     interactive_mov(cam, dt);

@@ -48,13 +48,11 @@ class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tex_freeAll();
-        tex_detail = 5;
+        tex_reset();
     }
     void TearDown() override
     {
-        tex_freeAll();
-        tex_detail = 5;
+        tex_reset();
     }
     std::string picture(const std::string& name, int w, int h, int components = 3,
                         const PicturePixel& pixel = position_colour, bool runLength = false)

@@ -1,0 +1,49 @@
+// The registry of the 39 section types, in table order: a type's name as scripts write it and
+// its five operations (preload, load, init, render, end); a null operation does nothing.
+#include <iterator>
+
+#include "kernel/section.h"
+#include "sections/section_types.h"
+
+const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
+    // name                  preload                 load                      init                     render                      end
+    {"loading",              nullptr,                load_loading,             nullptr,                 render_loading,             end_loading},
+    {"efxRepeat",            nullptr,                load_efxRepeat,           init_efxRepeat,          render_efxRepeat,           end_efxRepeat},
+    {"efxAccum",             nullptr,                load_efxAccum,            nullptr,                 render_efxAccum,            nullptr},
+    {"efxBlackWhite",        preload_efxBlackWhite,  load_efxBlackWhite,       nullptr,                 render_efxBlackWhite,       nullptr},
+    {"efxBoxBlur",           nullptr,                load_efxBoxBlur,          nullptr,                 render_efxBoxBlur,          nullptr},
+    {"efxColor",             nullptr,                load_efxColor,            nullptr,                 render_efxColor,            nullptr},
+    {"efxDeform",            preload_efxDeform,      load_efxDeform,           nullptr,                 render_efxDeform,           nullptr},
+    {"efxFader",             nullptr,                load_efxFader,            nullptr,                 render_efxFader,            nullptr},
+    {"efxFog",               nullptr,                load_efxFog,              init_efxFog,             nullptr,                    end_efxFog},
+    {"efxGlow",              nullptr,                load_efxGlow,             nullptr,                 render_efxGlow,             nullptr},
+    {"efxHighPassFilter",    nullptr,                load_efxHighPassFilter,   nullptr,                 render_efxHighPassFilter,   nullptr},
+    {"efxInverse",           nullptr,                nullptr,                  nullptr,                 render_efxInverse,          nullptr},
+    {"efxMotionBlur",        nullptr,                load_efxMotionBlur,       init_efxMotionBlur,      render_efxMotionBlur,       nullptr},
+    {"efxMotionBlurAccum",   nullptr,                load_efxMotionBlurAccum,  init_efxMotionBlurAccum, render_efxMotionBlurAccum,  nullptr},
+    {"efxRadialBlur",        nullptr,                load_efxRadialBlur,       nullptr,                 render_efxRadialBlur,       nullptr},
+    {"efxRadialGlow",        nullptr,                load_efxRadialGlow,       nullptr,                 render_efxRadialGlow,       nullptr},
+    {"efxRenderMesh",        nullptr,                load_efxRenderMesh,       nullptr,                 render_efxRenderMesh,       nullptr},
+    {"efxSwirl",             nullptr,                load_efxSwirl,            nullptr,                 render_efxSwirl,            nullptr},
+    {"efxViewport",          nullptr,                load_efxViewport,         nullptr,                 render_efxViewport,         nullptr},
+    {"background",           nullptr,                load_background,          nullptr,                 render_background,          nullptr},
+    {"camera",               nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"image",                nullptr,                load_image,               nullptr,                 render_image,               nullptr},
+    {"image2D",              nullptr,                load_image2D,             nullptr,                 render_image2D,             nullptr},
+    {"imageMatrix",          nullptr,                load_imageMatrix,         nullptr,                 render_imageMatrix,         nullptr},
+    {"imagePart",            nullptr,                load_imagePart,           nullptr,                 render_imagePart,           nullptr},
+    {"light",                nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"macroBox",             nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"objectMorph",          nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"objectShader",         nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"objectMatrix",         nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"paintex",              nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"particleMatrix",       nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"particleObject",       nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"particleTex",          nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"pathway",              nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"ray",                  nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"sound",                nullptr,                load_sound,               init_sound,              render_sound,               end_sound},
+    {"saveBuffer",           nullptr,                load_saveBuffer,          nullptr,                 render_saveBuffer,          nullptr},
+    {"renderBuffer",         nullptr,                load_renderBuffer,        nullptr,                 render_renderBuffer,        nullptr},
+}};
