@@ -11,7 +11,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libmpg123-dev libvorbis-dev libkissfft-dev libsoxr-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
-  xvfb xauth xdotool imagemagick sox vorbis-tools lame ffmpeg fonts-dejavu-core
+  xvfb xauth xdotool imagemagick sox vorbis-tools lame ffmpeg fonts-dejavu-core python3
 )
 
 missing=()

@@ -154,8 +154,7 @@ void init_sectionQueues(EventHandler handleEvent)
         queue_unlink<ReadyLinks>(ds.readyQueue, loading);
 
     if (ds.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
-    mySection = loading;
-    screen.end();
+    section_call(*loading, screen.end);
 }
 
 void process_sectionQueues()
