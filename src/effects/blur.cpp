@@ -94,8 +94,10 @@ struct ZoomFrame {
 
 ZoomFrame zoom_frame(const ZoomParams& z)
 {
+    // the centre is the weighted mean of its start and end, which rounds unlike section_lerp
+    const float t = section_progress();
     return {section_lerp(z.alphaStart, z.alphaEnd), section_lerp(z.strengthStart, z.strengthEnd),
-            section_lerp(z.xStart, z.xEnd), section_lerp(z.yStart, z.yEnd)};
+            (1 - t) * z.xStart + t * z.xEnd, (1 - t) * z.yStart + t * z.yEnd};
 }
 
 // The frame drawn n times, copy i enlarged by k = s * i^2 / n on every side and shifted

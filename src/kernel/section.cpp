@@ -64,14 +64,13 @@ void section_call(Section& s, SectionOp op)
 
 float section_progress() { return mySection->elapsed / mySection->duration; }
 
-float section_lerpOver(const Section& s, float from, float to) { return from + (to - from) * (s.elapsed / s.duration); }
-
-float section_lerp(float from, float to) { return section_lerpOver(*mySection, from, to); }
+float section_lerp(float from, float to) { return from + (to - from) * section_progress(); }
 
 float section_alphaRef(const Section& s)
 {
-    // the reference moves linearly from alphaFrom at the start to alphaTo at the end
-    return section_lerpOver(s, s.alphaFrom, s.alphaTo);
+    // the reference moves linearly from alphaFrom at the start to alphaTo at the end; the
+    // product comes before the division, which rounds unlike section_lerp in the last bit
+    return s.alphaFrom + (s.alphaTo - s.alphaFrom) * s.elapsed / s.duration;
 }
 
 void section_applyBlend()

@@ -71,7 +71,6 @@ void section_call(Section& s, SectionOp op);            // run op (unless null) 
 // Common blending and alpha-test settings of drawing sections.
 float section_progress();                               // elapsed / duration of mySection: 0 at its start towards 1
 float section_lerp(float from, float to);               // from at mySection's start, moving linearly to to at its end
-float section_lerpOver(const Section& s, float from, float to);   // the same over section s
 float section_alphaRef(const Section& s);               // alphaFrom -> alphaTo over the section
 void section_applyBlendAlpha();                         // enable what mySection's blend/alpha lines ask
 void section_undoBlendAlpha();                          // disable alpha test, then blending
