@@ -28,6 +28,8 @@
 #include "resources/texture.h"
 #include "sections/section_types.h"
 
+#include "bench_scene.h"
+
 namespace {
 
 constexpr double kBudget = 1.2;
@@ -46,28 +48,6 @@ bool open_window()
         std::fprintf(stderr, "cannot open the window: %s\n", e.what());
         return false;
     }
-}
-
-// A frame of a demo: clear, a dark background, a few bright and dim squares.
-void draw_scene()
-{
-    gldrv_initRender(1);
-    camera_set2d();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_DEPTH_TEST);
-    glBegin(GL_QUADS);
-    auto rect = [](float x0, float y0, float x1, float y1, float r, float g, float b) {
-        glColor3f(r, g, b);
-        glVertex2f(x0, y0), glVertex2f(x1, y0), glVertex2f(x1, y1), glVertex2f(x0, y1);
-    };
-    rect(0, 0, 1, 1, 0.1f, 0.1f, 0.2f);
-    rect(0.1f, 0.2f, 0.3f, 0.5f, 0.9f, 0.8f, 0.6f);
-    rect(0.5f, 0.4f, 0.7f, 0.9f, 0.4f, 0.4f, 0.4f);
-    rect(0.75f, 0.1f, 0.9f, 0.3f, 1.0f, 0.6f, 0.9f);
-    glEnd();
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
-    camera_restore();
 }
 
 // The frame copied into the frame texture and the unit view set, as plain calls; the
@@ -207,7 +187,7 @@ using Clock = std::chrono::steady_clock;
 template <class Work> double timed(Work&& work)
 {
     const auto t0 = Clock::now();
-    draw_scene();
+    bench_drawScene();
     work();
     glFinish();
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -222,7 +202,7 @@ double median(std::vector<double> v)
 void BM_scene(benchmark::State& state)
 {
     for (auto _ : state) {
-        draw_scene();
+        bench_drawScene();
         glFinish();
     }
 }
@@ -230,7 +210,7 @@ void BM_scene(benchmark::State& state)
 void BM_bare(benchmark::State& state)
 {
     for (auto _ : state) {
-        draw_scene();
+        bench_drawScene();
         bare_pass();
         glFinish();
     }
@@ -241,7 +221,7 @@ void BM_effect(benchmark::State& state)
     Section& s = *effects[state.range(0)].section;
     state.SetLabel(effects[state.range(0)].name);
     for (auto _ : state) {
-        draw_scene();
+        bench_drawScene();
         render(s);
         glFinish();
     }
