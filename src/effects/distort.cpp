@@ -7,7 +7,6 @@
 #include <GL/gl.h>
 
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -24,16 +23,6 @@
 #include "sections/section_types.h"
 
 namespace {
-
-// Integer params and spline channels are truncated toward zero; values beyond the int
-// range (or not a number) must not reach an undefined conversion.
-int to_int(float value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<float>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<float>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 // The frame copied into frameTexture; the texture stays bound for the drawing that follows.
 void copy_frame()
@@ -169,9 +158,9 @@ void load_efxDeform()
     Section& s = *mySection;
     if (s.paramCount != 3) section_error("3 params needed");
     auto vars = std::make_unique<DeformVars>();
-    vars->gridSize = static_cast<uint8_t>(to_int(s.param[0]));
-    vars->stepsUp = static_cast<uint8_t>(to_int(s.param[1]));
-    vars->stepsAcross = static_cast<uint8_t>(to_int(s.param[2]));
+    vars->gridSize = static_cast<uint8_t>(section_paramInt(s.param[0]));
+    vars->stepsUp = static_cast<uint8_t>(section_paramInt(s.param[1]));
+    vars->stepsAcross = static_cast<uint8_t>(section_paramInt(s.param[2]));
     // a single point gives no surface, and the driver refuses orders above its limit
     GLint maxOrder = 8;
     glGetIntegerv(GL_MAX_EVAL_ORDER, &maxOrder);
@@ -203,7 +192,7 @@ void render_efxDeform()
     for (int k = 0; k < s.splineCount; k++) {
         SplineSample sample{};
         dkernel_getSpline(k, s.elapsed, sample.data());
-        const int i = to_int(sample[0]), j = to_int(sample[1]);
+        const int i = section_paramInt(sample[0]), j = section_paramInt(sample[1]);
         // a spline naming a point outside the grid moves nothing this frame
         if (i < 0 || i >= n || j < 0 || j >= n) continue;
         const int at = 3 * (j + i * n);
@@ -232,7 +221,7 @@ void load_efxSwirl()
     if (s.paramCount != 3) section_error("3 params needed");
     if (s.splineCount != 1) section_error("1 spline needed");
     auto vars = std::make_unique<SwirlVars>();
-    vars->clearFlag = to_int(s.param[0]);
+    vars->clearFlag = section_paramInt(s.param[0]);
     vars->alphaStart = s.param[1];
     vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
@@ -295,7 +284,7 @@ void load_efxRenderMesh()
     Section& s = *mySection;
     if (s.paramCount != 3) section_error("3 params needed");
     auto vars = std::make_unique<RenderMeshVars>();
-    vars->mode = static_cast<unsigned>(to_int(s.param[0]));
+    vars->mode = static_cast<unsigned>(section_paramInt(s.param[0]));
     vars->alphaStart = s.param[1];
     vars->alphaEnd = s.param[2];
     // the outermost columns and rows are pushed out, so the frame's edge stretches over them
@@ -353,8 +342,8 @@ void render_efxViewport()
     GlDriver& d = glDriver;
     SplineSample sample{};
     dkernel_getSpline(0, s.elapsed, sample.data());
-    v.x = to_int(d.width * sample[0]), v.y = to_int(d.height * sample[1]);
-    v.width = to_int(d.width * sample[2]), v.height = to_int(d.height * sample[3]);
+    v.x = section_paramInt(d.width * sample[0]), v.y = section_paramInt(d.height * sample[1]);
+    v.width = section_paramInt(d.width * sample[2]), v.height = section_paramInt(d.height * sample[3]);
     if (v.colorFlag) {
         dkernel_getSpline(1, s.elapsed, sample.data());
         for (int c = 0; c < 4; c++) v.color[c] = sample[c];
