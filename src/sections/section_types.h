@@ -76,6 +76,12 @@ void render_saveBuffer();
 void load_renderBuffer();
 void render_renderBuffer();
 
+void load_camera();   // sections/scene.cpp
+void render_camera();
+void load_light();
+void render_light();
+void end_light();
+
 void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
 
 #include <climits>
