@@ -62,17 +62,8 @@ protected:
         return s;
     }
     // The message of the fatal error the load stops with, or "" when it loads.
-    std::string load_error(const SectionDraft& draft)
-    {
-        Section& s = make(draft);
-        try {
-            section_call(s, sectionFunction[s.type].load);
-        } catch (const DemoError& e) {
-            return e.what();
-        }
-        return "";
-    }
-    void op(Section& s, SectionOp SectionType::*which) { section_call(s, sectionFunction[s.type].*which); }
+    std::string load_error(const SectionDraft& draft) { return kernel_loadError(make(draft)); }
+    void op(Section& s, SectionOp SectionType::*which) { kernel_op(s, which); }
     // One frame at demo second `now`, as the kernel draws it: render, then the clock.
     void frame(Section& s, float now)
     {

@@ -39,16 +39,8 @@ protected:
         }
         return s;
     }
-    std::string load_error(Section& s)
-    {
-        try {
-            section_call(s, sectionFunction[s.type].load);
-        } catch (const DemoError& e) {
-            return e.what();
-        }
-        return "";
-    }
-    void op(Section& s, SectionOp SectionType::*which) { section_call(s, sectionFunction[s.type].*which); }
+    std::string load_error(Section& s) { return kernel_loadError(s); }
+    void op(Section& s, SectionOp SectionType::*which) { kernel_op(s, which); }
 
     DemoFolder dir;
     std::vector<std::unique_ptr<Section>> sections;

@@ -9,6 +9,7 @@
 #include "kernel/demo.h"
 #include "kernel/mainloop.h"
 #include "kernel/playback.h"
+#include "kernel/report.h"
 #include "kernel/startup.h"
 #include "kernel/text.h"
 #include "resources/texture.h"
@@ -70,4 +71,16 @@ unsigned char* read_window_pixel(int x, int y)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     return rgb;
+}
+
+void kernel_op(Section& s, SectionOp SectionType::*which) { section_call(s, sectionFunction[s.type].*which); }
+
+std::string kernel_loadError(Section& s)
+{
+    try {
+        kernel_op(s, &SectionType::load);
+    } catch (const DemoError& e) {
+        return e.what();
+    }
+    return "";
 }

@@ -3,6 +3,10 @@
 #pragma once
 #include <SDL.h>
 
+#include <string>
+
+#include "kernel/section.h"
+
 #include "support/demo_folder.h"
 
 // chdir into the folder and read its scripts, after closing a window an earlier test left.
@@ -19,3 +23,8 @@ void key_press(SDLKey key);                 // a key-down event through eventHan
 void key_release(SDLKey key);               // a key-up event through eventHandler
 void run_frames(int n);                     // n calls of dkernel_doExec
 unsigned char* read_window_pixel(int x, int y);   // RGB of the back buffer, y from the bottom
+
+// Operation which of s's type, called as the kernel calls it.
+void kernel_op(Section& s, SectionOp SectionType::*which);
+// The message of the fatal error s's load stops with, or "" when it loads.
+std::string kernel_loadError(Section& s);
