@@ -1,0 +1,40 @@
+// Object render modes: the eleven ways a render layer draws a model. A mode handler sets the
+// OpenGL state its mode needs, runs one of the drawing routines (render/draw.h) on the whole
+// model and puts the state back. render_objectLayers draws a model once per layer of a list.
+#pragma once
+#include <vector>
+
+struct Model;
+struct RenderLayer;
+
+enum RenderModeCode {
+    kModeVertexes = 1,
+    kModeWireframe = 2,
+    kModeColor = 3,
+    kModeFlat = 4,
+    kModeShaded = 5,
+    kModeNormals = 6,
+    kModeTexture = 7,
+    kModeEnvironment = 8,
+    kModeCell = 9,
+    kModeOutline = 10,
+    kModeBump = 11,
+};
+
+extern int cube_map;   // OpenGL name of the normalization cube map; -1 until the first bump layer builds it
+
+// One layer's blend function (its own, or ONE, ZERO) and its colour as the current colour.
+void render_layerSettings(const RenderLayer& layer);
+// The handler of layer.mode with the layer's width and texture, inside the layer's face
+// culling when it has one; any other code draws nothing.
+void render_layerMode(Model* model, const RenderLayer& layer);
+// Blending on with ONE, ZERO and depth function LEQUAL; then every layer in order (the depth
+// buffer cleared first when clearDepth is exactly 1); blending off at the end.
+void render_objectLayers(Model* model, const std::vector<RenderLayer>& layers, float clearDepth);
+
+// The normalization cube map: six 32 x 32 RGB faces in the order +X, -X, +Y, -Y, +Z, -Z,
+// rows from j = 0, three bytes a texel.
+constexpr int kCubeMapSize = 32;
+void generateNormalizationCubeMap(int face, unsigned char* texels);   // kCubeMapSize^2 * 3 bytes
+void setupNormalizationCubeMap();                                     // builds cube_map; stays -1 on failure
+void render_resetCubeMap();                                           // forget cube_map (a new context in tests)
