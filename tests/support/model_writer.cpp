@@ -162,6 +162,28 @@ TestMesh test_grid_mesh(int columns, int rows)
     return m;
 }
 
+TestMesh test_sphere_mesh(int slices, int stacks, float radius)
+{
+    TestMesh m;
+    const float pi = 3.14159265358979f;
+    for (int j = 0; j <= stacks; ++j)
+        for (int i = 0; i <= slices; ++i) {
+            const float u = float(i) / slices, v = float(j) / stacks;
+            const float theta = u * 2 * pi, phi = (v - 0.5f) * pi;
+            m.points.push_back({radius * std::cos(phi) * std::sin(theta), radius * std::sin(phi),
+                                radius * std::cos(phi) * std::cos(theta)});
+            m.uv.push_back({u, v});
+        }
+    const unsigned stride = static_cast<unsigned>(slices) + 1;
+    for (int j = 0; j < stacks; ++j)
+        for (int i = 0; i < slices; ++i) {
+            const unsigned a = j * stride + i, b = a + 1, c = a + stride, d = c + 1;
+            if (j > 0) m.triangles.push_back({a, b, d});
+            if (j < stacks - 1) m.triangles.push_back({a, d, c});
+        }
+    return m;
+}
+
 Bytes tds_mesh_file(const std::vector<TestMesh>& objects)
 {
     Bytes editor;

@@ -62,6 +62,9 @@ struct TestMesh {
     std::vector<std::array<float, 2>> uv;   // per point, or empty
 };
 TestMesh test_grid_mesh(int columns, int rows);          // a wavy grid of 2 * columns * rows triangles with uv
+// A UV sphere around the origin, faces counter-clockwise seen from outside (normals outward);
+// u runs once around the y axis, v from the south pole (0) to the north pole (1).
+TestMesh test_sphere_mesh(int slices, int stacks, float radius);
 Bytes tds_mesh_file(const std::vector<TestMesh>& objects);   // one object each (at most 65535 points and faces)
 Bytes lwo_mesh_file(const std::vector<TestMesh>& objects);   // one layer each, uv as a VMAP
 void write_bytes(const std::string& path, const Bytes& bytes);   // throws std::runtime_error on failure
