@@ -17,3 +17,7 @@ void render_smooth3ds(Model* model);                           // lit by vertex 
 void render_facenormals3ds(Model* model, float length);        // one line per face along its normal
 void render_texture3ds(Model* model);                          // textured opaque faces, bound per material
 void render_bump3ds(Model* model, int texture, int cubeMap);   // DOT3 bump mapping on units 0 and 1
+
+// The model's vertex positions were rewritten (a morph): the buffered path sends them again
+// before the model is next drawn.
+void render_positionsChanged(Model* model);
