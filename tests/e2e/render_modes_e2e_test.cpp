@@ -167,7 +167,7 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     layer_file("shaded.lay", "{\nmode shaded\n" + white + "}\n");
     layer_file("flat.lay", "{\nmode flat\n" + white + "}\n");
     layer_file("wire.lay", "{\nmode wireframe\ncolor 1 0 0 1\nlinewidth 3\n}\n");
-    layer_file("outline.lay", "{\nmode color\ncolor 0.25 0.25 0.25 1\n}\n{\nmode outline\n" + white + "linewidth 3\n}\n");
+    layer_file("outline.lay", "{\nmode color\ncolor 0.25 0.25 0.25 1\n}\n{\nmode outline\n" + white + "linewidth 5\n}\n");
     layer_file("points.lay", "{\nmode vertexes\n" + white + "linewidth 5\n}\n");
     layer_file("normals.lay", "{\nmode normals\n" + white + "}\n");
     layer_file("texture.lay", "{\nmode texture\n" + white + "}\n");
@@ -192,6 +192,7 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     for (int k = 0; k < 15; ++k) script += object(k * 0.5f, k * 0.5f + 0.5f, windows[k][0], windows[k][1]);
     const PlayerRun run = play(7.5f, script);
     ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("Warning"), std::string::npos) << "an OpenGL error";
     auto frame = [&](int window) { return read_frame(dir, 2 * window + 1); };
 
     {   // shaded, lit from the right: bright there, dark on the left, a smooth gradient
@@ -220,7 +221,10 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
         EXPECT_TRUE(near(image_pixel(f, 320, 240), Rgb{64, 64, 64}, 3)) << to_string(image_pixel(f, 320, 240));
         auto whiteish = [](const Rgb& c) { return c[0] > 200; };
         EXPECT_TRUE(runs(f, 240, 320, 390, whiteish).empty()) << "a line inside the silhouette";
-        EXPECT_FALSE(runs(f, 240, 395, 440, whiteish).empty()) << "no outline at the silhouette";
+        const std::vector<int> edge = runs(f, 240, 395, 440, whiteish);
+        EXPECT_FALSE(edge.empty()) << "no outline at the silhouette";
+        // lines 5 wide along the silhouette: the inner half lies behind the fill
+        EXPECT_GE(edge.empty() ? 0 : *std::max_element(edge.begin(), edge.end()), 2) << "lines 5 pixels wide";
         EXPECT_TRUE(near(image_pixel(f, 470, 240), kBlack));
     }
     {   // vertexes: a 5-pixel point at each corner of the square, nothing between them
@@ -294,6 +298,7 @@ TEST_F(RenderModes, BumpWithoutCameraLightsFromTheEye)
     dir.write("near.spl", "0.1 0.1 0.1  0 0 0  0 0 -5\n");
     const PlayerRun run = play(1, object(0, 1, "sphere.3ds", "bump.lay", "spline near.spl\n"));
     ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("Warning"), std::string::npos) << "an OpenGL error";
     const TgaImage f = read_frame(dir, 1);
     // the eye is 1 (5 model units) from the centre: the middle faces it, 0.7 of the radius out
     // the surface turns away from it (a light from far away would still give it 180)
