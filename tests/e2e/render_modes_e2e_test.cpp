@@ -140,7 +140,7 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     for (uint32_t i = 0; i < 4; ++i) uv.push_back({i, 0, sq.uv[i][0], sq.uv[i][1]});
     write_bytes(dir.file("data/checker.lwo"),
                 lwo_file(lwo_tags({"checker"}) + lwo_chunk("LAYR", be16(0) + be16(0) + bef(0) + bef(0) + bef(0) + lwo_str("")) +
-                         lwo_points(sq.points) + lwo_pols({{0, 1, 2}, {0, 2, 3}}) + lwo_ptag("SURF", {{0, 0}, {1, 0}}) +
+                         lwo_points(sq.points) + lwo_pols({{0, 1, 2, 3}}) + lwo_ptag("SURF", {{0, 0}}) +
                          lwo_vmap(uv, false) + lwo_clip(1, "checker.tga") +
                          lwo_surf("checker", lwo_colr(1, 1, 1) + lwo_imag_block(1))));
 
@@ -244,7 +244,7 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
         EXPECT_TRUE(near(image_pixel(f, 270, 290), Rgb{0, 0, 255}, 4)) << to_string(image_pixel(f, 270, 290));
         EXPECT_TRUE(near(image_pixel(f, 370, 290), Rgb{255, 255, 0}, 4)) << to_string(image_pixel(f, 370, 290));
     }
-    {   // texture, LWO2: v flipped by the reader, so picture row 0 is at the top
+    {   // texture, LWO2 (one quad): v flipped by the reader, so picture row 0 is at the top
         const TgaImage f = frame(7);
         EXPECT_TRUE(near(image_pixel(f, 270, 290), Rgb{255, 0, 0}, 4)) << to_string(image_pixel(f, 270, 290));
         EXPECT_TRUE(near(image_pixel(f, 370, 290), Rgb{0, 255, 0}, 4)) << to_string(image_pixel(f, 370, 290));
