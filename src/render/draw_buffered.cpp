@@ -303,6 +303,18 @@ void build_pass(const Model& m, bool transparent, bool texturedOnly, Split split
     }
 }
 
+// Both lit passes, the transparent triangles after the opaque ones, the last material
+// carried from one pass to the next.
+template <typename Emit>
+void build_lit(const Model& m, Group& g, Emit&& emit)
+{
+    const Material* lastMaterial = nullptr;
+    build_pass(m, false, false, Split::material, lastMaterial, g.opaque, g.edgeFlags, emit);
+    g.transparent.corners = g.opaque.corners;
+    build_pass(m, true, false, Split::material, lastMaterial, g.transparent, g.edgeFlags, emit);
+    g.transparent.corners -= g.opaque.corners;
+}
+
 std::vector<float> model_positions(const Model& m, int total)
 {
     std::vector<float> out;
@@ -344,7 +356,6 @@ Group& cache_indexed(Model* m)
     if (!g.built) {
         std::vector<int32_t> copyIndex(static_cast<size_t>(c.vertexTotal), -1);
         std::vector<uint32_t> index;
-        const Material* lastMaterial = nullptr;
         auto emit = [&](size_t oi, const Face&, const FaceCorner& corner, bool flag) {
             uint32_t v = c.objectBase[oi] + corner.vertex;
             if (!flag) {
@@ -357,10 +368,7 @@ Group& cache_indexed(Model* m)
             }
             index.push_back(v);
         };
-        build_pass(*m, false, false, Split::material, lastMaterial, g.opaque, g.edgeFlags, emit);
-        g.transparent.corners = g.opaque.corners;   // the transparent triangles follow the opaque ones
-        build_pass(*m, true, false, Split::material, lastMaterial, g.transparent, g.edgeFlags, emit);
-        g.transparent.corners -= g.opaque.corners;
+        build_lit(*m, g, emit);
         array_fill(c, g.index, GL_ELEMENT_ARRAY_BUFFER, index, GL_STATIC_DRAW);
 
         std::vector<float> normals;
@@ -382,54 +390,59 @@ Group& cache_indexed(Model* m)
     return g;
 }
 
-// Every triangle corner with its face normal, opaque pass then transparent pass.
+// Every triangle corner once, in drawing order: of both lit passes, or of the objects with
+// texture coordinates (runs where the faces' material changes). attribute appends the
+// corner's own values, which are returned.
+template <typename Attribute>
+std::vector<float> build_corners(const Model& m, DrawCache& c, Group& g, bool lit, Attribute&& attribute)
+{
+    std::vector<float> values;
+    std::vector<GLboolean> flags;
+    auto emit = [&](size_t oi, const Face& f, const FaceCorner& corner, bool flag) {
+        g.source.push_back(c.objectBase[oi] + corner.vertex);
+        attribute(values, f, corner);
+        flags.push_back(flag ? GL_TRUE : GL_FALSE);
+    };
+    if (lit) {
+        build_lit(m, g, emit);
+    } else {
+        const Material* unused = nullptr;
+        build_pass(m, false, true, Split::runs, unused, g.opaque, g.edgeFlags, emit);
+    }
+    if (g.edgeFlags) array_fill(c, g.flag, GL_ARRAY_BUFFER, flags, GL_STATIC_DRAW);
+    g.positionVersion = c.positionVersion + 1;   // never sent yet
+    g.built = true;
+    return values;
+}
+
+// Every corner of the lit passes with its face normal.
 Group& cache_flat(Model* m)
 {
     DrawCache& c = buffered_cache(m);
     Group& g = c.flat;
     if (!g.built) {
-        std::vector<float> normals;
-        std::vector<GLboolean> flags;
-        const Material* lastMaterial = nullptr;
-        auto emit = [&](size_t oi, const Face& f, const FaceCorner& corner, bool flag) {
-            g.source.push_back(c.objectBase[oi] + corner.vertex);
-            normals.insert(normals.end(), f.normal, f.normal + 3);
-            flags.push_back(flag ? GL_TRUE : GL_FALSE);
+        auto faceNormal = [](std::vector<float>& out, const Face& f, const FaceCorner&) {
+            out.insert(out.end(), f.normal, f.normal + 3);
         };
-        build_pass(*m, false, false, Split::material, lastMaterial, g.opaque, g.edgeFlags, emit);
-        g.transparent.corners = g.opaque.corners;
-        build_pass(*m, true, false, Split::material, lastMaterial, g.transparent, g.edgeFlags, emit);
-        g.transparent.corners -= g.opaque.corners;
+        const std::vector<float> normals = build_corners(*m, c, g, true, faceNormal);
         array_fill(c, g.normal, GL_ARRAY_BUFFER, normals, GL_STATIC_DRAW);
-        if (g.edgeFlags) array_fill(c, g.flag, GL_ARRAY_BUFFER, flags, GL_STATIC_DRAW);
-        g.positionVersion = c.positionVersion + 1;
-        g.built = true;
     }
     group_positions(*m, c, g, false);
     return g;
 }
 
-// Every corner of the opaque triangles of objects with texture coordinates, with its u, v;
-// runs split wherever the faces' material changes.
+// Every corner of the opaque faces of objects with texture coordinates, with its u, v.
 Group& cache_textured(Model* m)
 {
     DrawCache& c = buffered_cache(m);
     Group& g = c.textured;
     if (!g.built) {
-        std::vector<float> uv;
-        std::vector<GLboolean> flags;
-        const Material* lastMaterial = nullptr;
-        auto emit = [&](size_t oi, const Face&, const FaceCorner& corner, bool flag) {
-            g.source.push_back(c.objectBase[oi] + corner.vertex);
-            uv.push_back(corner.u);
-            uv.push_back(corner.v);
-            flags.push_back(flag ? GL_TRUE : GL_FALSE);
+        auto cornerUv = [](std::vector<float>& out, const Face&, const FaceCorner& corner) {
+            out.push_back(corner.u);
+            out.push_back(corner.v);
         };
-        build_pass(*m, false, true, Split::runs, lastMaterial, g.opaque, g.edgeFlags, emit);
+        const std::vector<float> uv = build_corners(*m, c, g, false, cornerUv);
         array_fill(c, g.uv, GL_ARRAY_BUFFER, uv, GL_STATIC_DRAW);
-        if (g.edgeFlags) array_fill(c, g.flag, GL_ARRAY_BUFFER, flags, GL_STATIC_DRAW);
-        g.positionVersion = c.positionVersion + 1;
-        g.built = true;
     }
     group_positions(*m, c, g, false);
     return g;
@@ -592,7 +605,8 @@ void buffered_bump3ds(Model* model, int texture, int cubeMap)
         vertexLight.reserve(static_cast<size_t>(c.vertexTotal));
         for (const MeshObject& o : model->objects)
             for (const Vertex& v : o.vertices) vertexLight.push_back(v.lightTangent);
-        for (size_t i = 0; i < g.source.size(); i++) std::memcpy(&light[i * 3], vertexLight[g.source[i]], 3 * sizeof(float));
+        for (size_t i = 0; i < g.source.size(); i++)
+            std::memcpy(&light[i * 3], vertexLight[g.source[i]], 3 * sizeof(float));
         array_fill(c, g.light, GL_ARRAY_BUFFER, light, GL_STREAM_DRAW);
 
         ClientArrays arrays(c);
