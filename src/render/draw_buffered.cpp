@@ -163,7 +163,14 @@ const void* array_use(const DrawCache& c, const GlArray& a, GLenum target)
 // buffers unbound) when it ends, so the state outside is as the immediate path leaves it.
 class ClientArrays {
 public:
-    explicit ClientArrays(const DrawCache& c) : c_(c) {}
+    explicit ClientArrays(const DrawCache& c) : c_(c)
+    {
+        // client memory where buffer objects exist: no bound buffer may turn pointers into offsets
+        if (!c.buffers && buffered_haveBufferObjects()) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+    }
     ClientArrays(const ClientArrays&) = delete;
     ClientArrays& operator=(const ClientArrays&) = delete;
     ~ClientArrays()
