@@ -21,6 +21,7 @@
 #include "resources/texture.h"
 
 GlDriver glDriver;
+unsigned gldrv_contextSerial = 0;
 
 static const char* gldrv_glExtensions() { return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)); }
 const char* (*gldrv_extensionString)() = gldrv_glExtensions;
@@ -72,6 +73,7 @@ void gldrv_init()
     else
         d.bpp = info->vfmt->BitsPerPixel;
     if (!SDL_SetVideoMode(d.width, d.height, d.bpp, flags)) dkernel_error("Set video mode failed: %s", SDL_GetError());
+    ++gldrv_contextSerial;
     SDL_SetGamma(d.gamma, d.gamma, d.gamma);
 
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
@@ -186,7 +188,11 @@ void gldrv_initState()
     gldrv_computeGeometry();
 }
 
-void gldrv_close() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void gldrv_close()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ++gldrv_contextSerial;
+}
 
 // ---------------------------------------------------------------- frame geometry
 

@@ -49,3 +49,8 @@ struct GlDriver {
 constexpr int kMaxRenderTargetSide = 4096;   // gl_rttWidth and gl_rttHeight at most (and the driver's maximum)
 
 extern GlDriver glDriver;   // written by gldrv_*; the viewport effect narrows the frame geometry for one frame
+
+// Counts the OpenGL contexts opened and closed (the driver's window, the tests' windows).
+// GL objects made while it had another value belong to a context that is gone: their names
+// must be neither used nor deleted.
+extern unsigned gldrv_contextSerial;

@@ -129,6 +129,9 @@ struct Model {
     std::vector<Clip> clips;                            // LWO2, file order
     std::vector<MeshObject> objects;                    // file order
     int transparentObjectCount = 0;                     // objects with at least one transparent face
+    // The drawing routines' arrays for this model, opaque here (the render module owns their
+    // layout); they go with the model, so a model read later at the same address starts afresh.
+    std::shared_ptr<void> drawCache;
 
     Model() = default;
     Model(const Model&) = delete;                       // faces point into the objects' corner pools

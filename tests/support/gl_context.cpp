@@ -30,6 +30,7 @@ void gl_context_open()
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         if (!SDL_SetVideoMode(640, 480, 0, SDL_OPENGL))
             throw std::runtime_error(std::string("SDL_SetVideoMode: ") + SDL_GetError());
+        ++gldrv_contextSerial;
         // an X server without a true-colour visual gives a window without a working context
         if (!glGetString(GL_VERSION)) throw std::runtime_error("no OpenGL context");
     }
