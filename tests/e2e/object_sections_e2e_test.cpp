@@ -123,18 +123,19 @@ TEST_F(ObjectSections, MorphFollowsItsModeAndClock)
     EXPECT_NE(run.stdoutText.find("objectMorph: Base directory found in script. Loading textures...\ndone.\n"),
               std::string::npos)
         << run.stdoutText;
+    // a frame draws the sections at the clock of the frame before (frame n at (n - 1) / 4 s)
     struct Probe {
         int frame;
         float t;   // the share of the way from the start to the end shape
         const char* what;
     } probes[] = {
-        {0, 0, "linear, at the start: the start shape"},
-        {4, 0.25f, "linear, a quarter of the way"},
-        {8, 0.5f, "linear, halfway"},
-        {15, 0.9375f, "linear, in the last frame"},
-        {20, 3 * 0.0625f - 2 * 0.015625f, "eased, a quarter of the time: 3c^2 - 2c^3 of the way"},
-        {24, 0.5f, "eased, halfway"},
-        {32, 1, "mode 0: the end shape from the start"},
+        {1, 0, "linear, at the start: the start shape"},
+        {5, 0.25f, "linear, a quarter of the way"},
+        {9, 0.5f, "linear, halfway"},
+        {15, 0.875f, "linear, seven eighths of the time"},
+        {21, 3 * 0.0625f - 2 * 0.015625f, "eased, a quarter of the time: 3c^2 - 2c^3 of the way"},
+        {25, 0.5f, "eased, halfway"},
+        {33, 1, "mode 0: the end shape from the start"},
         {35, 1, "mode 0: still the end shape"},
     };
     for (const Probe& p : probes) {
@@ -145,49 +146,27 @@ TEST_F(ObjectSections, MorphFollowsItsModeAndClock)
     }
 }
 
-TEST_F(ObjectSections, RefusalsAtLoad)
+TEST_F(ObjectSections, RefusalsStopThePlayer)
 {
+    // the whole table of refusals is checked in-process; here the lines the player writes
     write_bytes(dir.file("models/triangle.3ds"), tds_mesh_file({{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}}, {}}}));
-    write_bytes(dir.file("models/two.3ds"), tds_mesh_file({object_square(0, 0, 1), object_square(2, 0, 1)}));
     dir.write("n.spl", "1 1 1 0 0 0 0 0 0\n");
-    const std::string model = "string models/\nstring square.3ds\nstring red.lay\n";
-    const std::string splines = "spline n.spl\nspline n.spl\n";
-    auto morph = [](const std::string& lines) { return section_block("objectMorph", 0, 1, 2, lines); };
-    const std::string morphStrings = "string models/square.3ds\nstring models/square.3ds\nstring red.lay\nstring models/\n";
     struct Case {
         std::string section;
         std::string message;
     } cases[] = {
-        // objectMatrix: params, then strings, then splines
-        {section_block("objectMatrix", 0, 1, 2, "param 0 3\nstring a\n"), "3 params needed"},
-        {section_block("objectMatrix", 0, 1, 2, "param 0 3 0\nstring a\n"), "3 strings needed"},
-        {section_block("objectMatrix", 0, 1, 2, "param 0 3 0\n" + model + "string more\n" + splines), "3 strings needed"},
-        {section_block("objectMatrix", 0, 1, 2, "param 0 3 0\n" + model + "spline n.spl\n"), "2 splines needed"},
-        {section_block("objectMatrix", 0, 1, 2, "param 0 1e7 0\n" + model + splines),
-         "Too many copies: 1e+07 (at most 1000000)"},
-        {section_block("objectMatrix", 0, 1, 2, "param 0 3 0\nstring models/\nstring none.3ds\nstring red.lay\n" + splines),
-         "error loading models/none.3ds"},
-        // objectMorph: params, then strings; then the files in turn
-        {morph("param 0 1 2\n" + morphStrings), "2 params needed"},
-        {morph("param 0 1\nstring models/square.3ds\n"), "at least 2 strings needed"},
-        {morph("param 0 1\nstring models/square.3ds\nstring models/square.3ds\n"), "4 strings needed"},
-        {morph("param 0 1\nstring models/square.3ds\nstring models/square.3ds\nstring red.lay\n"), "4 strings needed"},
-        {morph("param 0 1\nstring models/none.3ds\nstring models/square.3ds\nstring red.lay\nstring models/\n"),
-         "ObjectMorph: Error loading start object models/none.3ds"},
-        {morph("param 0 1\nstring models/square.3ds\nstring models/none.3ds\nstring red.lay\nstring models/\n"),
-         "ObjectMorph: Error loading end object models/none.3ds"},
-        {morph("param 0 1\nstring models/square.3ds\nstring models/triangle.3ds\nstring red.lay\nstring models/\n"),
-         "ObjectMorph: end object models/triangle.3ds has fewer objects or vertices than start object "
-         "models/square.3ds"},
-        {morph("param 0 1\nstring models/two.3ds\nstring models/square.3ds\nstring red.lay\nstring models/\n"),
-         "ObjectMorph: end object models/square.3ds has fewer objects or vertices than start object "
-         "models/two.3ds"},
+        {section_block("objectMatrix", 0, 1, 2, "param 0 3\nstring a\n"), "objectMatrix (2, 0.000000 -> 1.000000): 3 params needed"},
+        {section_block("objectMorph", 0, 1, 2, "param 0 1\nstring models/square.3ds\nstring models/square.3ds\n"),
+         "objectMorph (2, 0.000000 -> 1.000000): 4 strings needed"},
+        {section_block("objectMorph", 0, 1, 2,
+                       "param 0 1\nstring models/square.3ds\nstring models/triangle.3ds\nstring red.lay\nstring models/\n"),
+         "objectMorph (2, 0.000000 -> 1.000000): ObjectMorph: end object models/triangle.3ds has fewer objects or "
+         "vertices than start object models/square.3ds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
         const PlayerRun run = play(1, c.section);
         EXPECT_EQ(run.status, 1);
-        const std::string type = c.section.find("objectMorph") != std::string::npos ? "objectMorph" : "objectMatrix";
-        EXPECT_EQ(last_line(run.stderrText), "Error: " + type + " (2, 0.000000 -> 1.000000): " + c.message);
+        EXPECT_EQ(last_line(run.stderrText), "Error: " + c.message);
     }
 }

@@ -96,7 +96,7 @@ TEST(ObjectMatrix, StepTuningKeys)
         Rgb want;
     } probes[] = {
         {0, 0, kRed}, {0, 2, kRed}, {0, 4, kRed}, {0, 5, kBlack},
-        {1, 0, kRed}, {1, 2, kBlack}, {1, 2.5f, kRed}, {1, 4, kBlack}, {1, 5, kRed},
+        {1, 0, kRed}, {1, 1.5f, kBlack}, {1, 2.5f, kRed}, {1, 4, kBlack}, {1, 5, kRed},
         {2, 2.5f, kRed}, {2, 5, kRed}, {2, 5.5f, kBlack},
         {5, 0, kRed}, {5, 2, kRed}, {5, 4, kRed}, {5, 5, kBlack},
     };
@@ -166,5 +166,61 @@ TEST(ObjectMorph, ModelsStayApartFromTheCache)
     Model* end = model_load(dir.file("big.3ds").c_str());
     ASSERT_NE(end, nullptr);
     EXPECT_FLOAT_EQ(end->objects[0].vertices[0].position[0], 3);
+    model_freeAll();
+}
+
+TEST(ObjectSections, LoadRefusalsInTheirOrder)
+{
+    DemoFolder dir;
+    driver_start();
+    model_freeAll();
+    write_bytes(dir.file("square.3ds"), tds_mesh_file({object_square(0, 0, 0.5f)}));
+    write_bytes(dir.file("triangle.3ds"), tds_mesh_file({{{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}}, {}}}));
+    write_bytes(dir.file("two.3ds"), tds_mesh_file({object_square(0, 0, 1), object_square(2, 0, 1)}));
+    dir.write("red.lay", "{\nmode color\ncolor 1 0 0 1\n}\n");
+    const std::string folder = dir.path() + "/", layers = dir.file("red.lay");
+    const std::string square = dir.file("square.3ds"), none = dir.file("none.3ds");
+    const std::string n = "1 1 1 0 0 0 0 0 0";
+    struct Case {
+        const char* type;
+        std::vector<float> params;
+        std::vector<std::string> strings;
+        std::vector<std::string> splines;
+        std::string message;
+    } cases[] = {
+        // objectMatrix: params, then strings, then splines, then the count, then the model
+        {"objectMatrix", {0, 3}, {folder}, {}, "3 params needed"},
+        {"objectMatrix", {0, 3, 0, 1}, {folder, "square.3ds", layers}, {n, n}, "3 params needed"},
+        {"objectMatrix", {0, 3, 0}, {folder}, {}, "3 strings needed"},
+        {"objectMatrix", {0, 3, 0}, {folder, "square.3ds", layers, "more"}, {n, n}, "3 strings needed"},
+        {"objectMatrix", {0, 3, 0}, {folder, "square.3ds", layers}, {n}, "2 splines needed"},
+        {"objectMatrix", {0, 3, 0}, {folder, "square.3ds", layers}, {n, n, n}, "2 splines needed"},
+        {"objectMatrix", {0, 1e7f, 0}, {folder, "square.3ds", layers}, {n, n}, "Too many copies: 1e+07 (at most 1000000)"},
+        {"objectMatrix", {0, 3, 0}, {folder, "none.3ds", layers}, {n, n}, "error loading " + none},
+        {"objectMatrix", {0, 1e6f, 0}, {folder, "square.3ds", layers}, {n, n}, ""},
+        // objectMorph: params, then strings, then the files in turn
+        {"objectMorph", {0, 1, 2}, {square, square, layers, ""}, {}, "2 params needed"},
+        {"objectMorph", {0}, {square, square, layers, ""}, {}, "2 params needed"},
+        {"objectMorph", {0, 1}, {square}, {}, "at least 2 strings needed"},
+        {"objectMorph", {0, 1}, {square, square}, {}, "4 strings needed"},
+        {"objectMorph", {0, 1}, {square, square, layers}, {}, "4 strings needed"},
+        {"objectMorph", {0, 1}, {none, square, layers, ""}, {}, "ObjectMorph: Error loading start object " + none},
+        {"objectMorph", {0, 1}, {square, none, layers, ""}, {}, "ObjectMorph: Error loading end object " + none},
+        {"objectMorph", {0, 1}, {square, dir.file("triangle.3ds"), layers, ""}, {},
+         "ObjectMorph: end object " + dir.file("triangle.3ds") + " has fewer objects or vertices than start object " + square},
+        {"objectMorph", {0, 1}, {dir.file("two.3ds"), square, layers, ""}, {},
+         "ObjectMorph: end object " + square + " has fewer objects or vertices than start object " + dir.file("two.3ds")},
+        {"objectMorph", {0, 1}, {square, dir.file("two.3ds"), layers, ""}, {}, ""},   // more in the end model is fine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + ": " + c.message);
+        auto s = hand_section(dir, c.type, c.params, c.strings, c.splines);
+        const std::string error = kernel_loadError(*s);
+        if (c.message.empty()) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(error, std::string(c.type) + " (0, 0.000000 -> 10.000000): " + c.message);
+        }
+    }
     model_freeAll();
 }
