@@ -35,7 +35,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"light",                nullptr,                load_light,               nullptr,                 render_light,               end_light},
     {"macroBox",             nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"objectMorph",          nullptr,                load_objectMorph,         nullptr,                 render_objectMorph,         nullptr},
-    {"objectShader",         nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"objectShader",         nullptr,                load_objectShader,        nullptr,                 render_objectShader,        nullptr},
     {"objectMatrix",         nullptr,                load_objectMatrix,        nullptr,                 render_objectMatrix,        nullptr},
     {"paintex",              nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"particleMatrix",       nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},

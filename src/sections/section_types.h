@@ -82,6 +82,9 @@ void load_light();
 void render_light();
 void end_light();
 
+void load_objectShader();   // sections/object.cpp
+void render_objectShader();
+
 void load_objectMatrix();   // sections/object_matrix.cpp
 void render_objectMatrix();
 
