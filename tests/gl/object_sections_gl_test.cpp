@@ -169,7 +169,7 @@ TEST(ObjectMorph, ModelsStayApartFromTheCache)
     model_freeAll();
 }
 
-TEST(ObjectSections, LoadRefusalsInTheirOrder)
+TEST(ObjectSectionLoad, RefusalsInTheirOrder)
 {
     DemoFolder dir;
     driver_start();
