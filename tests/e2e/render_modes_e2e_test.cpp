@@ -174,6 +174,8 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     layer_file("env0.lay", "{\nmode environment\n" + white + "}\n");
     layer_file("env.lay", "{\nmode environment\n" + white + "texture data/green.tga\n}\n");
     layer_file("cell.lay", "{\nmode cell\n" + white + "texture data/ramp.tga\n}\n");
+    // the same ramp after a layer without a mode loaded it as an ordinary picture
+    layer_file("shared.lay", "{\ntexture data/ramp.tga\n}\n{\nmode cell\n" + white + "texture data/ramp.tga\n}\n");
     layer_file("bump.lay", "{\nmode bump\n" + white + "texture data/flat.tga\n}\n");
     layer_file("ridged.lay", "{\nmode bump\n" + white + "texture data/ridged.tga\n}\n");
 
@@ -183,11 +185,12 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
         {"checker.3ds", "texture.lay"}, {"checker.lwo", "texture.lay"}, {"sphere.3ds", "env0.lay"},
         {"sphere.3ds", "env.lay"},     {"sphere.3ds", "cell.lay"},   {"ball.3ds", "bump.lay"},
         {"ball.3ds", "ridged.lay"},  {"glass.3ds", "shaded.lay"},
+        {"sphere.3ds", "shared.lay"},
     };
-    std::string script = camera(7) + section_block("light", 0, 1, 2, "param 0\nspline colours.spl\nspline right.spl\n") +
+    std::string script = camera(7.5f) + section_block("light", 0, 1, 2, "param 0\nspline colours.spl\nspline right.spl\n") +
                          section_block("light", 6.5f, 7, 2, "param 0\nspline colours.spl\nspline ahead.spl\n");
-    for (int k = 0; k < 14; ++k) script += object(k * 0.5f, k * 0.5f + 0.5f, windows[k][0], windows[k][1]);
-    const PlayerRun run = play(7, script);
+    for (int k = 0; k < 15; ++k) script += object(k * 0.5f, k * 0.5f + 0.5f, windows[k][0], windows[k][1]);
+    const PlayerRun run = play(7.5f, script);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     auto frame = [&](int window) { return read_frame(dir, 2 * window + 1); };
 
@@ -246,10 +249,10 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     // environment without a texture draws nothing; with one, the sphere shows it
     EXPECT_TRUE(near(image_pixel(frame(8), 320, 240), kBlack)) << to_string(image_pixel(frame(8), 320, 240));
     EXPECT_TRUE(near(image_pixel(frame(9), 320, 240), Rgb{0, 255, 0}, 4)) << to_string(image_pixel(frame(9), 320, 240));
-    {   // cell: the ramp's two colours as two bands, left and right; never the green rows
-        const TgaImage f = frame(10);
-        EXPECT_TRUE(near(image_pixel(f, 250, 240), Rgb{255, 0, 0}, 8)) << to_string(image_pixel(f, 250, 240));
-        EXPECT_TRUE(near(image_pixel(f, 390, 240), Rgb{0, 0, 255}, 8)) << to_string(image_pixel(f, 390, 240));
+    for (int window : {10, 14}) {   // cell: the ramp's two colours as two bands, never the green rows
+        const TgaImage f = frame(window);
+        EXPECT_TRUE(near(image_pixel(f, 250, 240), Rgb{255, 0, 0}, 8)) << window << to_string(image_pixel(f, 250, 240));
+        EXPECT_TRUE(near(image_pixel(f, 390, 240), Rgb{0, 0, 255}, 8)) << window << to_string(image_pixel(f, 390, 240));
     }
     {   // bump with a flat normal map: diffuse light from a point at the camera; a light from
         // far away would give 211, 198 and 186 at the last three
