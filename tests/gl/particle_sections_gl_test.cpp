@@ -128,3 +128,32 @@ TEST_F(ParticleSections, EmptyAndDegenerateSectionsDraw)
     kernel_op(object, &SectionType::render);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST(ParticleRestart, F1BringsBackTheSameFrames)
+{
+    // particleTex draws its scatter while loading, pathway its accelerations when it starts:
+    // after a restart the trail must not take the numbers the picture took the first time
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 10\nsound 0\ndebug 1\ndemo_end 5\n");
+    write_tga_picture(dir.file("dot.tga"), 4, 4, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+    write_tga_picture(dir.file("logo.tga"), 8, 8, 3,
+                      [](int x, int y) { return PictureColor{uint8_t(x * 30), uint8_t(y * 30), 200}; });
+    dir.write("path.spl", "-0.8 -0.5 0\n0.8 0.5 0\n");
+    dir.write("a.tvk", section_block("particleTex", 0, 5, 1,
+                                     "param 0.1\nparam 0.02\nparam 3\nparam 0\nparam 0\nparam 0\nparam 1\nparam 1\n"
+                                     "param 0\nstring logo.tga\nstring dot.tga\n") +
+                           section_block("pathway", 0, 5, 2,
+                                         "param 20\nparam 0.03\nparam 1\nparam 1\nparam 0\nstring dot.tga\n"
+                                         "spline path.spl\n"));
+    kernel_start(dir);
+    constexpr int kFrames = 12;
+    run_frames(kFrames);
+    std::vector<std::string> first;
+    for (int i = 0; i < kFrames; i++) first.push_back(dir.read(frame_name(i)));
+    key_press(SDLK_F1);
+    run_frames(kFrames);
+    for (int i = 0; i < kFrames; i++) {
+        ASSERT_FALSE(first[i].empty()) << "frame " << i;
+        EXPECT_TRUE(dir.read(frame_name(i)) == first[i]) << "frame " << i;
+    }
+}
