@@ -37,7 +37,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"objectMorph",          nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"objectShader",         nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"objectMatrix",         nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
-    {"paintex",              nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"paintex",              nullptr,                load_paintex,             init_paintex,            render_paintex,             nullptr},
     {"particleMatrix",       nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"particleObject",       nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"particleTex",          nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
