@@ -42,7 +42,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"particleObject",       nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"particleTex",          nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"pathway",              nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
-    {"ray",                  nullptr,                load_ray,                 nullptr,                 render_ray,                 nullptr},
+    {"ray",                  nullptr,                load_ray,                 init_ray,                render_ray,                 nullptr},
     {"sound",                nullptr,                load_sound,               init_sound,              render_sound,               end_sound},
     {"saveBuffer",           nullptr,                load_saveBuffer,          nullptr,                 render_saveBuffer,          nullptr},
     {"renderBuffer",         nullptr,                load_renderBuffer,        nullptr,                 render_renderBuffer,        nullptr},

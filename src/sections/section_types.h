@@ -92,6 +92,7 @@ void load_paintex();
 void init_paintex();
 void render_paintex();
 void load_ray();
+void init_ray();
 void render_ray();
 
 void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
