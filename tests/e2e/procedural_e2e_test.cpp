@@ -95,6 +95,19 @@ TEST_F(Procedural, MacroBoxLayersAlphaAndBeat)
                 << c.what << " at " << p[0] << "," << p[1] << ": " << to_string(at(c.frame, p[0], p[1]));
 }
 
+TEST_F(Procedural, MacroBoxShowsARenderBuffer)
+{
+    // a blue frame kept in buffer 3 and cleared; the box shows the kept frame on its faces
+    write_tga_picture(dir.file("box.tga"), 16, 16, 3, [](int, int) { return PictureColor{100, 100, 100}; });
+    write_tga_picture(dir.file("blue.tga"), 8, 8, 3, [](int, int) { return PictureColor{0, 0, 255}; });
+    const PlayerRun run =
+        play(1, section_block("background", 0, 1, 0, "string blue.tga\n") +
+                    section_block("saveBuffer", 0, 1, 1, "param 3 1\n") + camera_section(dir, 1) +
+                    macro_box(0, 1, "param 1 1 1 0 2 3"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(near(at(2, 320, 240), Rgb{0, 0, 255}, 3)) << to_string(at(2, 320, 240));
+}
+
 TEST_F(Procedural, RayLines)
 {
     // from (-0.5, 0.25) to (0.5, 0.25): window columns 160 to 480 on row 300
