@@ -54,6 +54,10 @@ void render_efxSwirl();
 void load_efxViewport();
 void render_efxViewport();
 
+// sections/image.cpp: the spline transform of the running section's spline index on the
+// modelview matrix: scale, rotation about x, y and z, then translation (channels 0 to 8).
+void section_splineTransform(int index);
+
 void load_background();   // sections/image.cpp
 void render_background();
 void load_image();
@@ -91,6 +95,15 @@ void render_objectMatrix();
 void load_objectMorph();   // sections/object_morph.cpp
 void render_objectMorph();
 
+void load_macroBox();   // sections/procedural.cpp
+void render_macroBox();
+void load_paintex();
+void init_paintex();
+void render_paintex();
+void load_ray();
+void init_ray();
+void render_ray();
+
 void load_particleMatrix();   // sections/particles.cpp
 void render_particleMatrix();
 void load_particleObject();
@@ -101,7 +114,6 @@ void load_pathway();
 void init_pathway();
 void render_pathway();
 
-void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
 
 #include <climits>
 #include <cmath>
