@@ -8,8 +8,6 @@
 
 #include <cmath>
 
-#include "kernel/demo.h"
-#include "render/camera.h"
 #include "resources/model.h"
 #include "resources/texture.h"
 
@@ -98,14 +96,9 @@ void draw_bumpLight(float light[3])
 {
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    const Camera* camera = demoSystem.currentCamera;
-    if (camera) {
-        const float* c = camera->position;
-        for (int i = 0; i < 3; ++i) light[i] = m[4 * i] * c[0] + m[4 * i + 1] * c[1] + m[4 * i + 2] * c[2];
-        return;
-    }
-    // no camera this frame: the eye is the origin of eye space, x = A^-1 (0 - t) in model space
-    // (A the upper-left 3 x 3 part, t the translation); a singular matrix puts it at the origin
+    // The light sits at the eye, the origin of eye space: x = A^-1 (0 - t) in model space (A
+    // the upper-left 3 x 3 part, t the translation). After a camera section this is the
+    // camera's position, whichever way the camera looks; a singular matrix puts it at the origin.
     const float a00 = m[0], a01 = m[4], a02 = m[8];   // row-major names of the column-major matrix
     const float a10 = m[1], a11 = m[5], a12 = m[9];
     const float a20 = m[2], a21 = m[6], a22 = m[10];

@@ -32,10 +32,9 @@ void draw_transparentMaterial(const Material& material);
 bool draw_faceTexture(const Face& face, int& lastBound);
 constexpr int kNoTextureBound = 99999;   // lastBound at the start of each call
 
-// Bump mode: the light position in model space. With a camera applied this frame, its
-// position turned by the transposed rotation part of the modelview matrix (the translation
-// is not used); with none, the eye itself (the origin of eye space carried back into model
-// space).
+// Bump mode: the light position in model space: the eye (the origin of eye space carried
+// back through the modelview matrix), which is the camera's position when a camera section
+// set the view.
 void draw_bumpLight(float light[3]);
 // Every vertex's lightTangent: the unit vector towards light in the vertex's tangent space.
 void draw_lightTangents(Model* model, const float light[3]);

@@ -306,6 +306,25 @@ TEST_F(RenderModes, BumpWithoutCameraLightsFromTheEye)
     EXPECT_LT(image_pixel(f, 410, 240)[0], 60) << to_string(image_pixel(f, 410, 240));
 }
 
+// A camera that looks along -x from (10, 0, 0): the bump light is still at the camera, so the
+// middle of the sphere, which faces it, is the brightest and the surface darkens away from it as
+// under a light at the camera. (Turning
+// the camera's position by the view's rotation alone would put the light at (0, 0, -10), off
+// to the right of the picture, and leave the middle dark.)
+TEST_F(RenderModes, BumpLightFollowsATurnedCamera)
+{
+    write_tga_picture(dir.file("data/flat.tga"), 8, 8, 3, [](int, int) { return PictureColor{128, 128, 255}; });
+    layer_file("bump.lay", "{\nmode bump\ncolor 1 1 1 1\ntexture data/flat.tga\n}\n");
+    dir.write("front.spl", "10 0 0  0 0 0  0 0 0  90 0.1 500\n");
+    const PlayerRun run = play(0.5f, camera(0.5f) + object(0, 0.5f, "ball.3ds", "bump.lay"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const TgaImage f = read_frame(dir, 1);
+    for (const auto& [x, y] : {std::pair{320, 240}, {260, 240}, {380, 240}, {320, 300}, {400, 240}}) {
+        const Rgb got = image_pixel(f, x, y);
+        EXPECT_NEAR(got[0], lit_from_camera(x, y, 4), 24) << x << "," << y << " " << to_string(got);
+    }
+}
+
 TEST_F(RenderModes, LoadErrors)
 {
     layer_file("ok.lay", "{\nmode shaded\n}\n");
