@@ -595,14 +595,7 @@ void buffered_texture3ds(Model* model)
 void buffered_bump3ds(Model* model, int texture, int cubeMap)
 {
     DrawCache& c = buffered_cache(model);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    float lightPosition[3];
-    draw_bumpLight(lightPosition);
-    draw_lightTangents(model, lightPosition);
-    draw_bumpUnits(texture, cubeMap);
+    draw_bumpBegin(model, texture, cubeMap);
     Group& g = cache_textured(model);
     LastSent last;
     {
@@ -629,12 +622,7 @@ void buffered_bump3ds(Model* model, int texture, int cubeMap)
         glMultiTexCoord2fvARB(GL_TEXTURE0_ARB, uv);
         glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, last.vertex->lightTangent);
     }
-    draw_bumpUnitsOff();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    draw_bumpEnd();
 }
 
 void buffered_positionsChanged(Model* model)

@@ -92,7 +92,8 @@ bool draw_faceTexture(const Face& face, int& lastBound)
     return true;
 }
 
-void draw_bumpLight(float light[3])
+// The bump light in model space.
+static void draw_bumpLight(float light[3])
 {
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
@@ -116,7 +117,8 @@ void draw_bumpLight(float light[3])
     light[2] = (c20 * t0 + c21 * t1 + c22 * t2) / det;
 }
 
-void draw_lightTangents(Model* model, const float light[3])
+// Every vertex's lightTangent: the unit vector towards light in the vertex's tangent space.
+static void draw_lightTangents(Model* model, const float light[3])
 {
     for (MeshObject& obj : model->objects)
         for (Vertex& v : obj.vertices) {
@@ -130,7 +132,7 @@ void draw_lightTangents(Model* model, const float light[3])
         }
 }
 
-void draw_bumpUnits(int texture, int cubeMap)
+static void draw_bumpUnits(int texture, int cubeMap)
 {
     tex_activeUnit(0);
     glClientActiveTextureARB(GL_TEXTURE0_ARB);
@@ -150,7 +152,7 @@ void draw_bumpUnits(int texture, int cubeMap)
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
 }
 
-void draw_bumpUnitsOff()
+static void draw_bumpUnitsOff()
 {
     tex_activeUnit(1);
     glDisable(GL_TEXTURE_CUBE_MAP_ARB);   // the combine settings stay
@@ -214,17 +216,31 @@ void immediate_texture3ds(Model* model)
     }
 }
 
-void immediate_bump3ds(Model* model, int texture, int cubeMap)
+void draw_bumpBegin(Model* model, int texture, int cubeMap)
 {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-
     float light[3];
     draw_bumpLight(light);
     draw_lightTangents(model, light);
     draw_bumpUnits(texture, cubeMap);
+}
+
+void draw_bumpEnd()
+{
+    draw_bumpUnitsOff();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void immediate_bump3ds(Model* model, int texture, int cubeMap)
+{
+    draw_bumpBegin(model, texture, cubeMap);
     for (const MeshObject& obj : model->objects) {
         if (obj.texCoordListCount() == 0) continue;
         for (const Face& face : obj.faces) {
@@ -239,11 +255,5 @@ void immediate_bump3ds(Model* model, int texture, int cubeMap)
             glEnd();
         }
     }
-    draw_bumpUnitsOff();
-
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    draw_bumpEnd();
 }

@@ -32,13 +32,8 @@ void draw_transparentMaterial(const Material& material);
 bool draw_faceTexture(const Face& face, int& lastBound);
 constexpr int kNoTextureBound = 99999;   // lastBound at the start of each call
 
-// Bump mode: the light position in model space: the eye (the origin of eye space carried
-// back through the modelview matrix), which is the camera's position when a camera section
-// set the view.
-void draw_bumpLight(float light[3]);
-// Every vertex's lightTangent: the unit vector towards light in the vertex's tangent space.
-void draw_lightTangents(Model* model, const float light[3]);
-// Units 0 (the normal map, modulated) and 1 (the cube map, DOT3 combiner), then back: unit
-// 1's cube map off, unit 0 active with 2D texturing off.
-void draw_bumpUnits(int texture, int cubeMap);
-void draw_bumpUnitsOff();
+// Everything the bump routines do around their faces: both matrices pushed, the light and
+// every vertex's lightTangent, the two units; then the units back and the matrices popped
+// (the modelview matrix selected).
+void draw_bumpBegin(Model* model, int texture, int cubeMap);
+void draw_bumpEnd();

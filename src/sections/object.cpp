@@ -29,15 +29,7 @@ void object_placement()
 {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    for (int i = 0; i < mySection->splineCount; ++i) {
-        SplineSample c{};
-        dkernel_getSpline(i, mySection->elapsed, c.data());
-        glScalef(c[0], c[1], c[2]);
-        glRotatef(c[3], 1, 0, 0);
-        glRotatef(c[4], 0, 1, 0);
-        glRotatef(c[5], 0, 0, 1);
-        glTranslatef(c[6], c[7], c[8]);
-    }
+    for (int i = 0; i < mySection->splineCount; ++i) section_splineTransform(i);
 }
 
 void load_objectShader()

@@ -77,18 +77,6 @@ int particle_sectionCount(float value)
     return n;
 }
 
-// The transform of one placement spline: scale, rotations about x, y and z, translation.
-void particle_splineTransform(int spline)
-{
-    SplineSample c;
-    dkernel_getSpline(spline, mySection->elapsed, c.data());
-    glScalef(c[0], c[1], c[2]);
-    glRotatef(c[3], 1, 0, 0);
-    glRotatef(c[4], 0, 1, 0);
-    glRotatef(c[5], 0, 0, 1);
-    glTranslatef(c[6], c[7], c[8]);
-}
-
 // A coin toss and a remainder of the generator, in the order the pictures and trails draw them.
 float particle_randomComponent(uint32_t range)
 {
@@ -237,11 +225,11 @@ void render_particleObject()
     section_applyBlend();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    particle_splineTransform(0);
+    section_splineTransform(0);
     SplineSample c;
     dkernel_getSpline(1, s.elapsed, c.data());
     v.windowStart = c[0], v.windowEnd = c[1];
-    for (int i = 2; i < s.splineCount; i++) particle_splineTransform(i);
+    for (int i = 2; i < s.splineCount; i++) section_splineTransform(i);
 
     float right[3], up[3];
     particle_billboard(v.size, right, up);
