@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ void tex_activeUnit(int unit);                    // make unit 0 or 1 active (al
 void tex_bindName(GLenum target, GLuint name);    // bind a GL name on the active unit through the cache
 void tex_envMode(GLint mode);                     // the active unit's environment mode, through the cache
 void tex_reset();                                 // every slot freed, table, detail level and cache as at start
+// A picture's pixels as r, g, b triples in rows of its width, whatever pixel size and order
+// the slot keeps; grey pictures give grey triples. Pixels that went with an earlier upload are
+// read back from OpenGL's copy, sampled to the picture's size.
+std::vector<uint8_t> tex_pixelsRgb(int index);
 int tex_get_used_memory();                        // bytes over all slots
 void tex_free(int index);                         // one user less; the last user's call frees it and empties its slot
 void tex_freeAll();                               // release every slot, start the table over (before the context goes)

@@ -102,19 +102,6 @@ void particleMatrix_keys(ParticleMatrixVars& v)
     }
 }
 
-// r, g, b of pixel (x, y) of a kept picture, read by its own pixel size and row length.
-void particleTex_pixel(const Texture& t, int x, int y, uint8_t* rgb)
-{
-    const unsigned char* p = t.data + static_cast<size_t>(y) * t.rowLength + static_cast<size_t>(x) * t.components;
-    if (t.components < 3) {   // grey levels (with or without alpha)
-        rgb[0] = rgb[1] = rgb[2] = p[0];
-    } else if (t.format == GL_BGR || t.format == GL_BGRA) {
-        rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
-    } else {
-        rgb[0] = p[0], rgb[1] = p[1], rgb[2] = p[2];
-    }
-}
-
 bool particleTex_bright(const uint8_t* rgb) { return rgb[0] + rgb[1] + rgb[2] > 152; }
 
 }   // namespace
@@ -279,21 +266,16 @@ void load_particleTex()
     const int range = std::max(1, section_paramInt(s.param[2]));
 
     const Texture& t = *tex_array[vars->picture];
-    if (!t.data) section_error("The pixels of '%s' are no longer kept", s.string[0].c_str());
-    uint8_t rgb[3];
+    const std::vector<uint8_t> pixels = tex_pixelsRgb(vars->picture);
     int bright = 0;
-    for (int y = 0; y < t.height; y++)
-        for (int x = 0; x < t.width; x++) {
-            particleTex_pixel(t, x, y, rgb);
-            bright += particleTex_bright(rgb);
-        }
+    for (size_t i = 0; i < pixels.size(); i += 3) bright += particleTex_bright(&pixels[i]);
     if (bright > kMaxParticles) section_error("Too many sprites: %d (at most %d)", bright, kMaxParticles);
     vars->sprites.resize(bright);
     vars->count = bright;
     int n = 0;
     for (int y = 0; y < t.height; y++)
         for (int x = 0; x < t.width; x++) {
-            particleTex_pixel(t, x, y, rgb);
+            const uint8_t* rgb = &pixels[(static_cast<size_t>(y) * t.width + x) * 3];
             if (!particleTex_bright(rgb)) continue;
             PixelSprite& p = vars->sprites[n++];
             for (float& component : p.scatter) component = particle_randomComponent(static_cast<uint32_t>(range));

@@ -91,48 +91,6 @@ void ray_glowSegment(const RayVars& v, const float* p, const float* q)
     }
 }
 
-// The picture's pixels as r, g, b triples, rows of t.width, whatever the pixel size and order
-// the texture manager keeps them in. A picture whose pixels went with an earlier upload is
-// read back from OpenGL's copy, sampled to its size.
-std::vector<uint8_t> paintex_pixels(int index)
-{
-    const Texture& t = *tex_array[index];
-    const size_t w = static_cast<size_t>(t.width), h = static_cast<size_t>(t.height);
-    std::vector<uint8_t> rgb(w * h * 3);
-    const int size = t.components;
-    if (t.data && size >= 1 && static_cast<size_t>(t.rowLength) >= w * size) {
-        const bool bgr = t.format == GL_BGR || t.format == GL_BGRA;
-        for (size_t y = 0; y < h; y++) {
-            const uint8_t* row = t.data + y * static_cast<size_t>(t.rowLength);
-            for (size_t x = 0; x < w; x++) {
-                const uint8_t* p = row + x * size;
-                uint8_t* out = &rgb[(y * w + x) * 3];
-                if (size < 3)
-                    out[0] = out[1] = out[2] = p[0];   // grey levels
-                else
-                    out[0] = p[bgr ? 2 : 0], out[1] = p[1], out[2] = p[bgr ? 0 : 2];
-            }
-        }
-        return rgb;
-    }
-
-    tex_bind(index);
-    GLint glWidth = 0, glHeight = 0, alignment = 4;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &glWidth);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &glHeight);
-    if (glWidth <= 0 || glHeight <= 0) return rgb;   // nothing to read: black
-    std::vector<uint8_t> copy(static_cast<size_t>(glWidth) * glHeight * 3);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, copy.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    for (size_t y = 0; y < h; y++)
-        for (size_t x = 0; x < w; x++) {
-            const size_t from = ((y * glHeight / h) * glWidth + x * glWidth / w) * 3;
-            for (int k = 0; k < 3; k++) rgb[(y * w + x) * 3 + k] = copy[from + k];
-        }
-    return rgb;
-}
 
 }   // namespace
 
@@ -199,7 +157,7 @@ void load_paintex()
     // not keep the pixels after the upload
     vars->texture = tex_load(s.string[0]);
     tex_properties(vars->texture, kTexNoMipmaps);
-    vars->rgb = paintex_pixels(vars->texture);
+    vars->rgb = tex_pixelsRgb(vars->texture);
     tex_upload(vars->texture);
     const Texture& t = *tex_array[vars->texture];
     vars->width = t.width;
