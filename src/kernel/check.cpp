@@ -301,7 +301,7 @@ void Checker::section(const Section& s, const std::string& prefix)
     bool countsFit = true;
     auto counts = [&](const char* wanted, const char* what, int n) {
         if (count_fits(wanted, n)) return;
-        error(type + ": " + count_message(wanted, what, n));
+        error((prefix.empty() ? type + ": " : "") + count_message(wanted, what, n));
         countsFit = false;
     };
     counts(rule.params, "param", s.paramCount);
@@ -330,7 +330,7 @@ void Checker::section(const Section& s, const std::string& prefix)
         std::copy(s.string.begin() + 1, s.string.begin() + 1 + r.stringCount, r.string.begin());
         r.splineCount = s.splineCount;
         std::copy(s.splineFile.begin(), s.splineFile.begin() + r.splineCount, r.splineFile.begin());
-        section(r, "efxRepeat of ");
+        section(r, "efxRepeat of " + std::string(sectionFunction[repeated].name) + ": ");
         at_ = &s;
         prefix_ = prefix;
         return;
