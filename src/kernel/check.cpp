@@ -381,6 +381,11 @@ std::vector<CheckProblem> check_demo()
     });
     for (const ScriptProblem& p : scriptProblems) problems.push_back({p.path, p.line, p.message, false});
 
+    // the loading pass needs a loading section before it loads anything
+    bool loading = false;
+    for (const Section* s = demoSystem.sectionList; s; s = s->next) loading = loading || s->type == 0;
+    if (!loading) problems.push_back({".", 0, "Loading section not found", false});
+
     Checker checker;
     for (const Section* s = demoSystem.sectionList; s; s = s->next) {
         std::string why = failure_of([&] { checker.section(*s); });

@@ -24,6 +24,8 @@ void write_good_files(const DemoFolder& dir)
     write_tga_picture(dir.file("data/ok.tga"), 4, 4, 3, [](int, int) { return PictureColor{200, 100, 50, 255}; });
     dir.write("data/ok.spl", "; scale, rotation, translation\n1 1 1 0 0 0 0 0 0\n2 2 2 0 0 0 0 0 0\n");
     write_bytes(dir.file("data/box.3ds"), tds_mesh_file({test_grid_mesh(1, 1)}));
+    dir.write("loading.tvk", "[loading]\nstart 0\nend 1\nparam 1 1 1 1 0 0 1 1 1 1 1 1 0 0 1 1 0.01\n"
+                             "string data/ok.tga\nstring data/ok.tga\n");
 }
 
 PlayerRun check(const DemoFolder& dir, std::vector<std::string> args = {})
@@ -107,10 +109,13 @@ TEST(CheckE2E, TheSampleDemoHasNoProblem)
     EXPECT_EQ(run.terminalText, "0 errors, 0 warnings\n");
 }
 
-TEST(CheckE2E, AFolderThatCannotBeEnteredFails)
+TEST(CheckE2E, AFolderWithoutALoadingSectionOrThatCannotBeEnteredFails)
 {
     DemoFolder dir;
-    PlayerRun run = check(dir, {"no-such-folder"});
+    PlayerRun run = check(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.terminalText, ".:0: Loading section not found\n1 error, 0 warnings\n");
+    run = check(dir, {"no-such-folder"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.terminalText.find("travek: cannot enter the folder 'no-such-folder'"), std::string::npos)
         << run.terminalText;
