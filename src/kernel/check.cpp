@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,6 +27,7 @@
 #include "render/layers.h"
 #include "resources/model.h"
 #include "resources/texture.h"
+#include "sections/section_types.h"
 
 namespace {
 
@@ -184,6 +186,7 @@ private:
     void layerFile(const std::string& path);
     void music(const std::string& path);
     void splines(const Section& s, const CheckRule& rule, const char* typeName);
+    void values(const Section& s, const std::string& type);
 };
 
 std::string Checker::picture(const std::string& path)
@@ -291,6 +294,27 @@ void Checker::splines(const Section& s, const CheckRule& rule, const char* typeN
     }
 }
 
+// The params a load checks beyond their count: buffer numbers and choices.
+void Checker::values(const Section& s, const std::string& type)
+{
+    const char* name = type.c_str();
+    auto buffer = [&](int i) {
+        if (section_bufferNumber(s.param[i]) < 0)
+            error(dkernel_format("%s: Invalid texture buffer number: %i", name, section_paramInt(s.param[i])));
+    };
+    // param selector: 0 the picture, 1 the buffer of param bufferParam
+    auto choice = [&](int selector, int bufferParam) {
+        if (s.param[selector] == 1) buffer(bufferParam);
+        else if (s.param[selector] != 0) error(type + ": Invalid value for texture or buffer usage selection");
+    };
+    if (type == "saveBuffer" || type == "renderBuffer") buffer(0);
+    else if (type == "imageMatrix") choice(1, 2);
+    else if (type == "particleMatrix") choice(5, 6);
+    else if (type == "macroBox" && s.param[4] == 2) buffer(5);
+    else if (type == "light" && !(s.param[0] > -1 && s.param[0] < 8)) error("light: Invalid light index");
+    else if (type == "efxFog" && s.param[4] != 0 && s.param[4] != 1 && s.param[4] != 2) error("efxFog: invalid fog mode");
+}
+
 void Checker::section(const Section& s, const std::string& prefix)
 {
     at_ = &s;
@@ -320,6 +344,10 @@ void Checker::section(const Section& s, const std::string& prefix)
             return error(repeated < 0 ? "efxRepeat: unknown section '" + s.string[0] + "'"
                                       : "efxRepeat: section type '" + s.string[0] + "' cannot be repeated");
         }
+        if (!(s.param[0] > 0) || !std::isfinite(s.param[0]))
+            error("efxRepeat: the period (param 0) must be a positive number of seconds");
+        if (!(s.param[1] > 0) || !std::isfinite(s.param[1]))
+            error("efxRepeat: the length (param 1) must be a positive number of seconds");
         Section r;
         r.type = repeated;
         r.scriptFile = s.scriptFile;
@@ -336,6 +364,7 @@ void Checker::section(const Section& s, const std::string& prefix)
         return;
     }
     splines(s, rule, typeName);
+    if (countsFit) values(s, type);
     // the files are read whenever the strings are as many as the type reads
     if (!count_fits(rule.strings, s.stringCount)) return;
 
