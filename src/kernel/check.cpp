@@ -89,6 +89,7 @@ constexpr CheckRule checkRules[kSectionTypeCount] = {
     {"0-3", "*", "*", "", "", -1},              // saveBuffer
     {"0-4", "*", "*", "", "", -1},              // renderBuffer
 };
+static_assert(checkRules[kSectionTypeCount - 1].params != nullptr, "a row for every section type");
 
 // Whether n fits a count rule.
 bool count_fits(const std::string& rule, int n)
