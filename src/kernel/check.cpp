@@ -394,6 +394,13 @@ std::string shown_path(const std::string& path) { return path.rfind("./", 0) == 
 
 }   // namespace
 
+bool check_countAccepted(int type, CheckCount what, int n)
+{
+    const CheckRule& rule = checkRules[type];
+    const char* wanted = what == CheckCount::Params ? rule.params : what == CheckCount::Strings ? rule.strings : rule.splines;
+    return count_fits(wanted, n);
+}
+
 std::vector<CheckProblem> check_demo()
 {
     dkernel_defaultVariables();

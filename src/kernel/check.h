@@ -15,6 +15,12 @@ struct CheckProblem {
     bool warning = false;  // reported, but not counted as an error
 };
 
+// Whether the rules table accepts n params, strings or splines for section type type (the
+// loads' own count checks must agree; the tests hold them to it). efxBoxBlur's rule, 1 param
+// or 1 spline, is checked apart: the table accepts any count for it.
+enum class CheckCount { Params, Strings, Splines };
+bool check_countAccepted(int type, CheckCount what, int n);
+
 // Checks the demo in the working folder: the problems sorted by path and line.
 std::vector<CheckProblem> check_demo();
 // One line a problem, then the count line; the exit status: 1 when there is an error, else 0.

@@ -83,12 +83,14 @@ TEST(CheckE2E, ReadsModelsTheirTexturesMusicAndRepeatedSections)
               "[efxRepeat]\nstart 0\nend 4\nparam 1 0.5 0\nstring efxRepeat\n"           // 21: cannot repeat
               "[camera]\nstart 0\nend 1\nparam 0\n"                                   // 26: no spline
               "[saveBuffer]\nstart 0\nend 1\nparam 12\n"                              // 30: no buffer 12
+              "[efxBoxBlur]\nstart 0\nend 1\n"                                        // 34: no radius
+              "[efxBoxBlur]\nstart 0\nend 1\nparam 2\n"                               // 37: a radius
               "[imageMatrix]\nstart 0\nend 1\nparam 2 3 0 0 0\nstring data/gone.tga\n"
-              "spline data/ok.spl\nspline data/ok.spl\n");                             // 34: neither choice
+              "spline data/ok.spl\nspline data/ok.spl\n");                             // 41: neither choice
     PlayerRun run = check(dir, {dir.path()});
     EXPECT_EQ(run.status, 1) << run.terminalText;
     std::vector<std::string> lines = split_lines(run.terminalText);
-    ASSERT_EQ(lines.size(), 9u) << run.terminalText;
+    ASSERT_EQ(lines.size(), 10u) << run.terminalText;
     EXPECT_EQ(lines[0], "data/plain.lay:7: Error loading 'data/lost.tga': No such file or directory") << lines[0];
     EXPECT_EQ(lines[1].rfind("demo.tvk:1: Error loading model 'data/broken.3ds'", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("demo.tvk:10: FMod: ", 0), 0u) << lines[2];
@@ -97,8 +99,9 @@ TEST(CheckE2E, ReadsModelsTheirTexturesMusicAndRepeatedSections)
     EXPECT_EQ(lines[5], "demo.tvk:26: camera: 1 spline needed, 0 given");
     EXPECT_EQ(lines[6], "demo.tvk:30: saveBuffer: Invalid texture buffer number: 12");
     // a buffer is chosen by neither 0 nor 1, and the picture of a section showing none is not read
-    EXPECT_EQ(lines[7], "demo.tvk:34: imageMatrix: Invalid value for texture or buffer usage selection");
-    EXPECT_EQ(lines[8], "8 errors, 0 warnings");
+    EXPECT_EQ(lines[7], "demo.tvk:34: efxBoxBlur: 1 param or 1 spline needed");
+    EXPECT_EQ(lines[8], "demo.tvk:41: imageMatrix: Invalid value for texture or buffer usage selection");
+    EXPECT_EQ(lines[9], "9 errors, 0 warnings");
 }
 
 TEST(CheckE2E, TheSampleDemoHasNoProblem)
