@@ -84,6 +84,8 @@ struct DemoOptions {
     bool record = false;                 // --record DIR: record every frame, and the sound track
     std::string recordFolder = "video";  // where frames and the sound track go
     float recordFps = 0;                 // --fps N: frames per demo second; 0 when not given
+    bool check = false;                  // --check: check the demo's files and report, do not play
+    std::string folder;                  // the folder argument; empty when not given
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 

@@ -72,13 +72,24 @@ static int count_words(const std::string& value)
 
 namespace {
 
+// A faulty line while problems are collected.
+struct LineFailure {
+    std::string message;
+};
+
 // One script file being parsed: path, line number and the current section.
 struct ScriptReader {
     const std::string& path;
     int line = 0;
     Section* section = nullptr;
+    std::vector<ScriptProblem>* problems = nullptr;   // collect faulty lines here instead of stopping
+    std::unique_ptr<Section> unknown;                 // takes the lines of a section of unknown type
 
-    [[noreturn]] void fail(const char* message) const { parse_error(message, path.c_str(), line); }
+    [[noreturn]] void fail(const char* message) const
+    {
+        if (problems) throw LineFailure{message};
+        parse_error(message, path.c_str(), line);
+    }
 
     void header(const std::string& text);
     void sectionKey(const std::string& text);
@@ -95,8 +106,15 @@ void ScriptReader::header(const std::string& text)
     std::string name(text, w, i - w);
     if (!name.empty()) name.pop_back();
 
+    if (problems && getSectionByName(name.c_str()) < 0) {
+        unknown = std::make_unique<Section>();
+        section = unknown.get();
+        fail(("Unknown section '" + name + "'").c_str());
+    }
     Section& s = section_new();
     section = &s;
+    s.scriptFile = path;
+    s.scriptLine = line;
     std::fprintf(stderr, "section name: %s created\n", name.c_str());
     s.type = getSectionByName(name.c_str());
     if (s.type < 0) {
@@ -240,10 +258,10 @@ void loadScriptFile(const std::string& path)
     parser_parseScript(script);
 }
 
-void parser_parseScript(const FileImage& script)
+static void parse_script(const FileImage& script, std::vector<ScriptProblem>* problems)
 {
     const std::string& path = script.name;
-    ScriptReader reader{path};
+    ScriptReader reader{path, 0, nullptr, problems, nullptr};
     TextCursor in{script};
     std::string text;
     while (my_fgets(text, kLineSize, in)) {
@@ -251,16 +269,30 @@ void parser_parseScript(const FileImage& script)
         if (reader.line == 1) skipByteOrderMark(text);
         std::fprintf(stderr, "    Parsing file %s Line %i... ", path.c_str(), reader.line);
         char first = text[0];
-        // '\0': a first line that held nothing but a byte order mark
-        if (first == ';' || first == '\n' || first == '\r' || first == '\0')
-            std::fprintf(stderr, "comments found or empty line: ignoring this line.\n");
-        else if (first == '[')
-            reader.header(text);
-        else if (reader.section)
-            reader.sectionKey(text);
-        else
-            reader.globalVariable(text);
+        try {
+            // '\0': a first line that held nothing but a byte order mark
+            if (first == ';' || first == '\n' || first == '\r' || first == '\0')
+                std::fprintf(stderr, "comments found or empty line: ignoring this line.\n");
+            else if (first == '[')
+                reader.header(text);
+            else if (reader.section)
+                reader.sectionKey(text);
+            else
+                reader.globalVariable(text);
+        } catch (const LineFailure& e) {
+            problems->push_back({path, reader.line, e.message});
+        } catch (const DemoError& e) {
+            if (!problems) throw;
+            problems->push_back({path, reader.line, e.what()});
+        }
     }
+}
+
+void parser_parseScript(const FileImage& script) { parse_script(script, nullptr); }
+
+void parser_parseScript(const FileImage& script, std::vector<ScriptProblem>& problems)
+{
+    parse_script(script, &problems);
 }
 
 void recurseDirectories(const std::string& folder)

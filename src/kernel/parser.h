@@ -2,6 +2,7 @@
 // the text formats (render layers). The line readers are in kernel/lines.h.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "kernel/lines.h"
 
@@ -10,6 +11,16 @@ struct FileImage;
 void recurseDirectories(const std::string& folder);     // walk the tree, parse every script found
 void loadScriptFile(const std::string& path);           // read one script through the file layer, then parse it
 void parser_parseScript(const FileImage& script);       // parse a script's bytes; messages name script.name
+
+// A faulty script line, for a reader that goes on after it.
+struct ScriptProblem {
+    std::string path;
+    int line = 0;
+    std::string message;
+};
+// Parse a script's bytes, collecting every faulty line into problems instead of stopping at the
+// first; the lines of a section whose type is unknown are read into no section.
+void parser_parseScript(const FileImage& script, std::vector<ScriptProblem>& problems);
 
 struct NameCode {
     const char* name;

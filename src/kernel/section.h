@@ -29,6 +29,8 @@ struct Section {
     Section* runNext = nullptr;              // run queue links
     Section* runPrev = nullptr;
     int type = 0;                            // row of sectionFunction
+    std::string scriptFile;                  // the script the section was read from
+    int scriptLine = 0;                      // the line of its header there
     float start = 0;                         // seconds
     float end = 0;                           // seconds
     float duration = 0;                      // end - start, set when "end" is read

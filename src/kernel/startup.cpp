@@ -16,6 +16,7 @@
 
 #include "gfx/capture.h"
 #include "gfx/gldriver.h"
+#include "kernel/check.h"
 #include "kernel/demo.h"
 #include "kernel/mainloop.h"
 #include "kernel/parser.h"
@@ -35,10 +36,10 @@
 
 constexpr float kMaxRecordFps = 1000.0f;   // frames per demo second a recording may ask for
 
-const char* const dkernel_usage = "usage: travek [--record DIR] [--fps N] [--help] [FOLDER]";
+const char* const dkernel_usage = "usage: travek [--record DIR] [--fps N] [--check] [--help] [FOLDER]";
 
 const char* const dkernel_helpText =
-    "usage: travek [--record DIR] [--fps N] [--help] [FOLDER]\n"
+    "usage: travek [--record DIR] [--fps N] [--check] [--help] [FOLDER]\n"
     "Plays the demo whose .tvk scripts are in the working folder. Without options it does\n"
     "exactly what the scripts say.\n"
     "\n"
@@ -46,6 +47,10 @@ const char* const dkernel_helpText =
     "                DIR/soundtrack.wav (44100 Hz stereo, in step with the frames); the\n"
     "                scripts cannot switch this off. DIR is created when missing.\n"
     "  --fps N       frames per demo second while recording (record_fps), 0 < N <= 1000\n"
+    "  --check       play nothing: read every script of FOLDER (default the working folder)\n"
+    "                and load every file its sections name, without a window or sound, then\n"
+    "                print every problem as 'path:line: message' and a count; exit status 1\n"
+    "                when there is an error, 0 otherwise (warnings do not count)\n"
     "  --help        this text\n"
     "\n"
     "Options apply after every script is read. The logs stderr.txt and stdout.txt are written\n"
@@ -72,7 +77,10 @@ OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, 
     bool optionsEnd = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") continue;   // the folder argument
+        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {   // the folder argument
+            if (options.folder.empty()) options.folder = arg;
+            continue;
+        }
         if (arg == "--") {
             optionsEnd = true;
             continue;
@@ -91,6 +99,14 @@ OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, 
                 return OptionsResult::Usage;
             }
             return OptionsResult::Help;
+        }
+        if (arg == "--check") {
+            if (inlineValue) {
+                message = "--check takes no value";
+                return OptionsResult::Usage;
+            }
+            options.check = true;
+            continue;
         }
         if (arg != "--record" && arg != "--fps") {
             message = "unknown option '" + arg + "'";
@@ -344,6 +360,7 @@ int dkernel_main(int argc, char** argv)
     case OptionsResult::Usage: std::fprintf(stderr, "travek: %s (%s)\n", message.c_str(), dkernel_usage); return 2;
     case OptionsResult::Run: break;
     }
+    if (demoOptions.check) return check_main(demoOptions.folder);
     std::string why;
     if (!open_logs(why)) {
         std::fprintf(stderr, "travek: %s\n", why.c_str());

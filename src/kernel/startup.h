@@ -9,7 +9,7 @@
 enum class OptionsResult { Run, Help, Usage };
 // Reads the command line; on Usage, message is the one-line reason.
 OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, std::string& message);
-extern const char* const dkernel_usage;     // "usage: travek [--record DIR] [--fps N] [--help] [FOLDER]"
+extern const char* const dkernel_usage;     // "usage: travek [--record DIR] [--fps N] [--check] [--help] [FOLDER]"
 extern const char* const dkernel_helpText;  // what travek --help prints
 
 void dkernel_getArguments(int argc, char** argv);   // store argc/argv, dataFolder = argv[1]

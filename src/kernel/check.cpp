@@ -1,0 +1,475 @@
+// The check mode: the scripts are read with every faulty line collected, then each section is
+// checked against its type's rules (counts of params, strings and splines, the files its strings
+// name, the channels its splines need) by loading those files without uploading anything.
+#include "kernel/check.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "kernel/demo.h"
+#include "kernel/parser.h"
+#include "kernel/report.h"
+#include "kernel/section.h"
+#include "kernel/spline.h"
+#include "kernel/variables.h"
+#include "kernel/zfile.h"
+#include "music/sound_section.h"
+#include "music/soundlayer.h"
+#include "render/layers.h"
+#include "resources/model.h"
+#include "resources/texture.h"
+#include "sections/section_types.h"
+
+namespace {
+
+// What a section type's load asks of a section. Counts are written as "*" (any), "N",
+// "A|B" (either), "N+" (at least N) or "A-B" (A to B).
+struct CheckRule {
+    const char* params;
+    const char* strings;
+    const char* splines;
+    // one letter a string: p picture, l render layer file, a music, F folder of the model named
+    // by the next string, M model (the folder before it and this name; its textures under that
+    // folder), N the same without textures, S model whose textures are under string 3, m model
+    // without textures, - not a file
+    const char* files;
+    // channels each spline needs, separated by commas; the last holds for the splines after it
+    const char* channels;
+    int pictureSwitch;   // the param that chooses the picture (0) or a buffer; -1: the picture always
+};
+
+// In registry order.
+constexpr CheckRule checkRules[kSectionTypeCount] = {
+    {"17", "2", "*", "pp", "", -1},             // loading
+    {"3+", "1+", "*", "-", "", -1},             // efxRepeat (the repeated section is checked too)
+    {"3", "*", "*", "", "", -1},                // efxAccum
+    {"2", "*", "*", "", "", -1},                // efxBlackWhite
+    {"*", "*", "*", "", "1", -1},               // efxBoxBlur (1 param or 1 spline)
+    {"3|4", "*", "*", "", "", -1},              // efxColor
+    {"3", "*", "*", "", "5", -1},               // efxDeform
+    {"8", "*", "*", "", "", -1},                // efxFader
+    {"6|7", "*", "*", "", "", -1},              // efxFog
+    {"5", "*", "*", "", "", -1},                // efxGlow
+    {"4", "*", "*", "", "", -1},                // efxHighPassFilter
+    {"*", "*", "*", "", "", -1},                // efxInverse
+    {"2", "*", "*", "", "", -1},                // efxMotionBlur
+    {"1", "*", "*", "", "", -1},                // efxMotionBlurAccum
+    {"10", "*", "*", "", "", -1},               // efxRadialBlur
+    {"14", "*", "*", "", "", -1},               // efxRadialGlow
+    {"3", "*", "*", "", "", -1},                // efxRenderMesh
+    {"3", "*", "1", "", "4", -1},               // efxSwirl
+    {"*", "*", "1|2", "", "4", -1},             // efxViewport
+    {"*", "1", "*", "p", "", -1},               // background
+    {"1", "*", "1", "", "12", -1},              // camera
+    {"*", "1", "1", "p", "9", -1},              // image
+    {"*", "1", "0|1", "p", "5", -1},            // image2D
+    {"5", "1", "2", "p", "9", 1},               // imageMatrix
+    {"2", "1", "1", "p", "9", -1},              // imagePart
+    {"1", "*", "2", "", "9,3", -1},             // light
+    {"6", "1", "*", "p", "", -1},               // macroBox
+    {"2", "4+", "*", "SmlF", "9", -1},          // objectMorph
+    {"1", "3+", "*", "FMl", "9", -1},           // objectShader
+    {"3", "3", "2", "FMl", "9", -1},            // objectMatrix
+    {"1", "2", "1", "pp", "9", -1},             // paintex
+    {"7", "1", "3", "p", "3,4,4", 5},           // particleMatrix
+    {"1", "3", "2+", "FNp", "9,2,9", -1},       // particleObject
+    {"9", "2", "*", "pp", "", -1},              // particleTex
+    {"5", "1", "1", "p", "3", -1},              // pathway
+    {"2", "*", "2", "", "10,3", -1},            // ray
+    {"0|3", "1", "*", "a", "", -1},             // sound
+    {"0-3", "*", "*", "", "", -1},              // saveBuffer
+    {"0-4", "*", "*", "", "", -1},              // renderBuffer
+};
+static_assert(checkRules[kSectionTypeCount - 1].params != nullptr, "a row for every section type");
+
+// Whether n fits a count rule.
+bool count_fits(const std::string& rule, int n)
+{
+    if (rule == "*") return true;
+    if (size_t bar = rule.find('|'); bar != std::string::npos)
+        return n == std::atoi(rule.c_str()) || n == std::atoi(rule.c_str() + bar + 1);
+    if (rule.back() == '+') return n >= std::atoi(rule.c_str());
+    if (size_t dash = rule.find('-'); dash != std::string::npos)
+        return n >= std::atoi(rule.c_str()) && n <= std::atoi(rule.c_str() + dash + 1);
+    return n == std::atoi(rule.c_str());
+}
+
+// "3 params needed, 2 given" and the like.
+std::string count_message(const std::string& rule, const char* what, int n)
+{
+    std::string need = rule;
+    if (size_t bar = rule.find('|'); bar != std::string::npos)
+        need = rule.substr(0, bar) + " or " + rule.substr(bar + 1);
+    else if (rule.back() == '+')
+        need = "at least " + rule.substr(0, rule.size() - 1);
+    else if (size_t dash = rule.find('-'); dash != std::string::npos)
+        need = "at most " + rule.substr(dash + 1);
+    const bool one = need == "1" || need == "0 or 1" || need == "at least 1";
+    return dkernel_format("%s %s%s needed, %d given", need.c_str(), what, one ? "" : "s", n);
+}
+
+// The channels spline i needs (0: not read by channel).
+int channels_needed(const char* list, int i)
+{
+    int need = 0;
+    const char* p = list;
+    for (int k = 0; *p; k++) {
+        need = std::atoi(p);
+        if (k == i) return need;
+        const char* comma = std::strchr(p, ',');
+        if (!comma) break;
+        p = comma + 1;
+    }
+    return need;   // the last entry holds for the splines after it
+}
+
+// A message of the script or layer file parsers, "... (file 'X', line N)", as a problem at that
+// place; any other message at the given place.
+CheckProblem located(const std::string& message, const std::string& path, int line)
+{
+    static const std::string mark = " (file '";
+    size_t at = message.rfind(mark);
+    size_t lineAt = message.rfind("', line ");
+    if (at != std::string::npos && lineAt != std::string::npos && lineAt > at && message.back() == ')') {
+        int n = std::atoi(message.c_str() + lineAt + 8);
+        if (n > 0)
+            return {message.substr(at + mark.size(), lineAt - at - mark.size()), n, message.substr(0, at), false};
+    }
+    return {path, line, message, false};
+}
+
+// The text of whatever a reader threw.
+template <class F> std::string failure_of(F&& load)
+{
+    try {
+        load();
+    } catch (const DemoError& e) {
+        return e.what();
+    } catch (const ModelFormatError& e) {
+        return e.message;
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    }
+    return "";
+}
+
+// One pass over a demo: each file is read once, however many sections name it.
+class Checker {
+public:
+    std::vector<CheckProblem> problems;
+
+    void section(const Section& s, const std::string& prefix = "");
+
+private:
+    std::map<std::string, std::string> pictures_;   // path -> why it does not load ("" when it does)
+    std::map<std::string, std::string> models_;
+    std::map<std::string, std::string> layerFiles_;        // path -> why it cannot be read at all
+    std::map<std::string, std::string> music_;
+    std::map<std::string, std::pair<std::string, int>> splines_;   // path -> (why, channels)
+
+    const Section* at_ = nullptr;   // the section being checked, whose header problems name
+    std::string prefix_;
+
+    void error(const std::string& message) { problems.push_back({at_->scriptFile, at_->scriptLine, prefix_ + message, false}); }
+    void warning(const std::string& message) { problems.push_back({at_->scriptFile, at_->scriptLine, prefix_ + message, true}); }
+
+    std::string picture(const std::string& path);
+    void model(const std::string& path, const std::string* textureFolder);
+    void layerFile(const std::string& path);
+    void music(const std::string& path);
+    void splines(const Section& s, const CheckRule& rule, const char* typeName);
+    void values(const Section& s, const std::string& type);
+};
+
+std::string Checker::picture(const std::string& path)
+{
+    auto found = pictures_.find(path);
+    if (found != pictures_.end()) return found->second;
+    std::string why = failure_of([&] {
+        std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> decoded(tex_decodePicture(path, tex_readPicture(path)),
+                                                                      SDL_FreeSurface);
+        if (decoded->format->palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
+        if (decoded->w <= 0 || decoded->h <= 0 || !decoded->pixels)
+            dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
+    });
+    pictures_[path] = why;
+    return why;
+}
+
+void Checker::model(const std::string& path, const std::string* textureFolder)
+{
+    auto found = models_.find(path);
+    if (found == models_.end()) {
+        std::vector<std::string> textures;
+        std::string why = failure_of([&] {
+            FileImage file;
+            if (!model_readFile(path, file)) dkernel_error("Error loading model '%s'", path.c_str());
+            std::string reason;
+            std::unique_ptr<Model> m = model_parse(file.bytes.data(), file.bytes.size(), path, &reason);
+            if (!m) dkernel_error("Error loading model '%s': %s", path.c_str(), reason.c_str());
+            for (const auto& material : m->materials)
+                if (material->texture == 1) textures.push_back(material->textureFile);
+        });
+        found = models_.emplace(path, why).first;
+        if (why.empty() && textureFolder)
+            for (const std::string& texture : textures) {
+                std::string failed = picture(*textureFolder + texture);
+                if (!failed.empty()) error("texture of model '" + path + "': " + failed);
+            }
+    }
+    if (!found->second.empty()) error(found->second);
+}
+
+void Checker::layerFile(const std::string& path)
+{
+    auto found = layerFiles_.find(path);
+    if (found == layerFiles_.end()) {
+        // faults at a line of the file are reported there, once; a file that cannot be read at
+        // every section naming it
+        std::string unreadable;
+        std::string why = failure_of([&] {
+            FileImage file;
+            if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
+            for (const RenderLayer& layer : layers_parse(file)) {
+                if (!layer.textured) continue;
+                std::string failed = picture(layer.textureName);
+                if (!failed.empty()) problems.push_back({path, layer.textureLine, failed, false});
+            }
+        });
+        if (!why.empty()) {
+            CheckProblem p = located(why, "", 0);
+            if (p.line > 0) problems.push_back(p);
+            else unreadable = why;
+        }
+        found = layerFiles_.emplace(path, unreadable).first;
+    }
+    if (!found->second.empty()) error(found->second);
+}
+
+void Checker::music(const std::string& path)
+{
+    auto found = music_.find(path);
+    if (found == music_.end()) {
+        std::string why = failure_of([&] {
+            auto file = ZFile::open(path, "rb");
+            if (!file) dkernel_error("file '%s' not found", path.c_str());
+            std::vector<unsigned char> bytes;
+            if (!file->readAll(bytes, kMaxMusicBytes))
+                dkernel_error("FMod: %s (file '%s')", FMOD_ErrorString(kSndErrMemory), path.c_str());
+            if (!snd_stream_open(bytes.data(), bytes.size()))
+                dkernel_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), path.c_str());
+        });
+        found = music_.emplace(path, why).first;
+    }
+    if (!found->second.empty()) error(found->second);
+}
+
+void Checker::splines(const Section& s, const CheckRule& rule, const char* typeName)
+{
+    for (int i = 0; i < s.splineCount; i++) {
+        const std::string& path = s.splineFile[i];
+        auto found = splines_.find(path);
+        if (found == splines_.end()) {
+            int channels = 0;
+            std::string why = failure_of([&] { channels = motion_load(path)->channels; });
+            found = splines_.emplace(path, std::make_pair(why, channels)).first;
+        }
+        const auto& [why, channels] = found->second;
+        if (!why.empty()) {
+            error(why);
+            continue;
+        }
+        const int need = channels_needed(rule.channels, i);
+        if (channels < need)
+            warning(dkernel_format("spline %d '%s' has %d channels, %s reads %d", i, path.c_str(), channels, typeName,
+                                   need));
+    }
+}
+
+// The params a load checks beyond their count: buffer numbers and choices.
+void Checker::values(const Section& s, const std::string& type)
+{
+    const char* name = type.c_str();
+    auto buffer = [&](int i) {
+        if (section_bufferNumber(s.param[i]) < 0)
+            error(dkernel_format("%s: Invalid texture buffer number: %i", name, section_paramInt(s.param[i])));
+    };
+    // param selector: 0 the picture, 1 the buffer of param bufferParam
+    auto choice = [&](int selector, int bufferParam) {
+        if (s.param[selector] == 1) buffer(bufferParam);
+        else if (s.param[selector] != 0) error(type + ": Invalid value for texture or buffer usage selection");
+    };
+    if (type == "saveBuffer" || type == "renderBuffer") buffer(0);
+    else if (type == "imageMatrix") choice(1, 2);
+    else if (type == "particleMatrix") choice(5, 6);
+    else if (type == "macroBox" && s.param[4] == 2) buffer(5);
+    else if (type == "light" && !(s.param[0] > -1 && s.param[0] < 8)) error("light: Invalid light index");
+    else if (type == "efxFog" && s.param[4] != 0 && s.param[4] != 1 && s.param[4] != 2) error("efxFog: invalid fog mode");
+}
+
+void Checker::section(const Section& s, const std::string& prefix)
+{
+    at_ = &s;
+    prefix_ = prefix;
+    const CheckRule& rule = checkRules[s.type];
+    const char* typeName = sectionFunction[s.type].name;
+    const std::string type = typeName;
+    bool countsFit = true;
+    auto counts = [&](const char* wanted, const char* what, int n) {
+        if (count_fits(wanted, n)) return;
+        error((prefix.empty() ? type + ": " : "") + count_message(wanted, what, n));
+        countsFit = false;
+    };
+    counts(rule.params, "param", s.paramCount);
+    counts(rule.strings, "string", s.stringCount);
+    counts(rule.splines, "spline", s.splineCount);
+    if (type == "efxBoxBlur" && s.paramCount != 1 && s.splineCount != 1) {
+        error("efxBoxBlur: 1 param or 1 spline needed");
+        countsFit = false;
+    }
+    if (type == "efxRepeat") {
+        // its splines go to the repeated section, which checks them against its own type
+        if (!countsFit) return splines(s, rule, typeName);
+        const int repeated = getSectionByName(s.string[0].c_str());
+        if (repeated < 0 || repeated == 0 || repeated == s.type) {
+            splines(s, rule, typeName);
+            return error(repeated < 0 ? "efxRepeat: unknown section '" + s.string[0] + "'"
+                                      : "efxRepeat: section type '" + s.string[0] + "' cannot be repeated");
+        }
+        if (!(s.param[0] > 0) || !std::isfinite(s.param[0]))
+            error("efxRepeat: the period (param 0) must be a positive number of seconds");
+        if (!(s.param[1] > 0) || !std::isfinite(s.param[1]))
+            error("efxRepeat: the length (param 1) must be a positive number of seconds");
+        Section r;
+        r.type = repeated;
+        r.scriptFile = s.scriptFile;
+        r.scriptLine = s.scriptLine;
+        r.paramCount = s.paramCount - 3;
+        std::copy(s.param.begin() + 3, s.param.begin() + 3 + r.paramCount, r.param.begin());
+        r.stringCount = s.stringCount - 1;
+        std::copy(s.string.begin() + 1, s.string.begin() + 1 + r.stringCount, r.string.begin());
+        r.splineCount = s.splineCount;
+        std::copy(s.splineFile.begin(), s.splineFile.begin() + r.splineCount, r.splineFile.begin());
+        section(r, "efxRepeat of " + std::string(sectionFunction[repeated].name) + ": ");
+        at_ = &s;
+        prefix_ = prefix;
+        return;
+    }
+    splines(s, rule, typeName);
+    if (countsFit) values(s, type);
+    // the files are read whenever the strings are as many as the type reads
+    if (!count_fits(rule.strings, s.stringCount)) return;
+
+    const bool pictureShown = rule.pictureSwitch < 0 || s.param[rule.pictureSwitch] == 0;
+    const int files = static_cast<int>(std::strlen(rule.files));
+    for (int i = 0; i < files && i < s.stringCount; i++) {
+        const std::string& name = s.string[i];
+        switch (rule.files[i]) {
+        case 'p':
+            if (pictureShown)
+                if (std::string why = picture(name); !why.empty()) error(why);
+            break;
+        case 'l': layerFile(name); break;
+        case 'a': music(name); break;
+        case 'M': model(s.string[i - 1] + name, &s.string[i - 1]); break;
+        case 'N': model(s.string[i - 1] + name, nullptr); break;
+        case 'S': model(name, &s.string[3]); break;
+        case 'm': model(name, nullptr); break;
+        default: break;
+        }
+    }
+}
+
+// Paths as the folder walk gives them, without the leading "./".
+std::string shown_path(const std::string& path) { return path.rfind("./", 0) == 0 ? path.substr(2) : path; }
+
+}   // namespace
+
+bool check_countAccepted(int type, CheckCount what, int n)
+{
+    const CheckRule& rule = checkRules[type];
+    const char* wanted = what == CheckCount::Params ? rule.params : what == CheckCount::Strings ? rule.strings : rule.splines;
+    return count_fits(wanted, n);
+}
+
+std::vector<CheckProblem> check_demo()
+{
+    dkernel_defaultVariables();
+    section_clearAll();
+    std::vector<ScriptProblem> scriptProblems;
+    std::vector<CheckProblem> problems;
+    zfile_walk(".", [&](const std::string& path, const char* name) {
+        if (!std::strstr(name, ".tvk")) return;
+        std::string why = failure_of([&] {
+            FileImage script;
+            if (!zfile_load(path, script)) dkernel_error("error opening script file '%s'", path.c_str());
+            parser_parseScript(script, scriptProblems);
+        });
+        if (!why.empty()) problems.push_back({path, 0, why, false});
+    });
+    for (const ScriptProblem& p : scriptProblems) problems.push_back({p.path, p.line, p.message, false});
+
+    // the loading pass needs a loading section before it loads anything
+    bool loading = false;
+    for (const Section* s = demoSystem.sectionList; s; s = s->next) loading = loading || s->type == 0;
+    if (!loading) problems.push_back({".", 0, "Loading section not found", false});
+
+    Checker checker;
+    for (const Section* s = demoSystem.sectionList; s; s = s->next) {
+        std::string why = failure_of([&] { checker.section(*s); });
+        if (!why.empty()) checker.problems.push_back({s->scriptFile, s->scriptLine, why, false});
+    }
+    problems.insert(problems.end(), checker.problems.begin(), checker.problems.end());
+    for (CheckProblem& p : problems) p.path = shown_path(p.path);
+    std::stable_sort(problems.begin(), problems.end(), [](const CheckProblem& a, const CheckProblem& b) {
+        return a.path != b.path ? a.path < b.path : a.line < b.line;
+    });
+    section_clearAll();
+    return problems;
+}
+
+int check_report(const std::vector<CheckProblem>& problems, FILE* out)
+{
+    int errors = 0, warnings = 0;
+    for (const CheckProblem& p : problems) {
+        std::fprintf(out, "%s:%d: %s%s\n", p.path.c_str(), p.line, p.warning ? "warning: " : "", p.message.c_str());
+        (p.warning ? warnings : errors)++;
+    }
+    std::fprintf(out, "%d error%s, %d warning%s\n", errors, errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s");
+    std::fflush(out);
+    return errors > 0 ? 1 : 0;
+}
+
+int check_main(const std::string& folder)
+{
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "travek: cannot enter the folder '%s': %s\n", folder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    // the readers trace every line on standard error: not wanted in a report
+    std::fflush(stderr);
+    const int terminal = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) {
+        dup2(quiet, STDERR_FILENO);
+        close(quiet);
+    }
+    std::vector<CheckProblem> problems;
+    std::string why = failure_of([&] { problems = check_demo(); });
+    std::fflush(stderr);
+    if (terminal >= 0) {
+        dup2(terminal, STDERR_FILENO);
+        close(terminal);
+    }
+    if (!why.empty()) problems.push_back({".", 0, why, false});
+    return check_report(problems, stdout);
+}

@@ -1,0 +1,30 @@
+// The check mode (travek --check [FOLDER]): every script is read and every file its sections
+// name is loaded as the loading pass would load it (pictures decoded, splines read, models and
+// layer files parsed, music opened), with neither a window nor sound, and every problem found
+// is reported as "path:line: message" instead of stopping at the first. At the top of the
+// kernel, beside start-up.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct CheckProblem {
+    std::string path;      // the script, or the layer file, the fault is in
+    int line = 0;          // its line: the faulty line, or the header of the section naming the file
+    std::string message;
+    bool warning = false;  // reported, but not counted as an error
+};
+
+// Whether the rules table accepts n params, strings or splines for section type type (the
+// loads' own count checks must agree; the tests hold them to it). efxBoxBlur's rule, 1 param
+// or 1 spline, is checked apart: the table accepts any count for it.
+enum class CheckCount { Params, Strings, Splines };
+bool check_countAccepted(int type, CheckCount what, int n);
+
+// Checks the demo in the working folder: the problems sorted by path and line.
+std::vector<CheckProblem> check_demo();
+// One line a problem, then the count line; the exit status: 1 when there is an error, else 0.
+int check_report(const std::vector<CheckProblem>& problems, FILE* out);
+// The whole check of a folder (empty: the working folder); the script trace is discarded and
+// the report goes to standard output. Returns the exit status.
+int check_main(const std::string& folder);

@@ -1,0 +1,133 @@
+// travek --check: every problem of a demo folder in one run, each at its file and line, sorted,
+// then a count; exit status 1 on an error, 0 on a sound demo; no display needed and nothing
+// written into the folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/demo_folder.h"
+#include "support/model_writer.h"
+#include "support/picture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// glibc's putenv removes a variable given without "=": the player runs with no display at all.
+const std::vector<std::string> kNoDisplay = {"DISPLAY"};
+
+void write_good_files(const DemoFolder& dir)
+{
+    dir.mkdir("data");
+    write_tga_picture(dir.file("data/ok.tga"), 4, 4, 3, [](int, int) { return PictureColor{200, 100, 50, 255}; });
+    dir.write("data/ok.spl", "; scale, rotation, translation\n1 1 1 0 0 0 0 0 0\n2 2 2 0 0 0 0 0 0\n");
+    write_bytes(dir.file("data/box.3ds"), tds_mesh_file({test_grid_mesh(1, 1)}));
+    dir.write("loading.tvk", "[loading]\nstart 0\nend 1\nparam 1 1 1 1 0 0 1 1 1 1 1 1 0 0 1 1 0.01\n"
+                             "string data/ok.tga\nstring data/ok.tga\n");
+}
+
+PlayerRun check(const DemoFolder& dir, std::vector<std::string> args = {})
+{
+    args.insert(args.begin(), "--check");
+    return dir.run(kNoDisplay, 30, args);
+}
+
+TEST(CheckE2E, ListsEveryMistakeOfThreeFilesAtItsLineSortedThenCounts)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    dir.write("scripts/one.tvk",
+              "[efxGlw]\nstart 0\nend 1\nparam 1 2 3 4 5\n"                       // 1: unknown type
+              "[efxFader]\nstart 0\nend 1\nparam 1 1 1\n");                      // 5: 3 params, not 8
+    dir.write("scripts/two.tvk",
+              "[image]\nstart 0\nend 2\nstring data/missing.tga\nspline data/ok.spl\n"   // 1: no picture
+              "[image]\nstart 0\nend 2\nstring data/ok.tga\nspline data/gone.spl\n"      // 6: no spline file
+              "[objectShader]\nstart 0\nend 2\nparam 1\nstring data/\nstring box.3ds\nstring data/bad.lay\n"
+              "spline data/ok.spl\n"                                                     // 11: a sound model
+              "[image]\nstart 0\nend 2\nstring data/ok.tga\nspline data/short.spl\n");   // 19: too few channels
+    dir.write("data/bad.lay", "{\nmode wobbly\n}\n");                                    // 2: no such mode
+    dir.write("data/short.spl", "1 1 1\n");
+
+    PlayerRun run = check(dir);
+    EXPECT_EQ(run.status, 1) << run.terminalText;
+    std::vector<std::string> lines = split_lines(run.terminalText);
+    ASSERT_EQ(lines.size(), 7u) << run.terminalText;
+    EXPECT_EQ(lines[0], "data/bad.lay:2: Unknown render mode");
+    EXPECT_EQ(lines[1], "scripts/one.tvk:1: Unknown section 'efxGlw'");
+    EXPECT_EQ(lines[2], "scripts/one.tvk:5: efxFader: 8 params needed, 3 given");
+    EXPECT_EQ(lines[3].rfind("scripts/two.tvk:1: Error loading 'data/missing.tga'", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "scripts/two.tvk:6: Error loading 'data/gone.spl'");
+    EXPECT_EQ(lines[5], "scripts/two.tvk:19: warning: spline 0 'data/short.spl' has 3 channels, image reads 9");
+    EXPECT_EQ(lines[6], "5 errors, 1 warning");
+    // a check writes nothing into the demo
+    EXPECT_FALSE(dir.exists("stderr.txt"));
+    EXPECT_FALSE(dir.exists("stdout.txt"));
+}
+
+// The files each kind of string names, and the rules of the types that wrap or share them.
+TEST(CheckE2E, ReadsModelsTheirTexturesMusicAndRepeatedSections)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    dir.write("data/plain.lay", "{\nmode shaded\ncolor 1 1 1 1\n}\n{\nmode texture\ntexture data/lost.tga\n}\n");
+    write_bytes(dir.file("data/broken.3ds"), tds_mesh_file({test_grid_mesh(2, 2)}).substr(0, 40));
+    dir.write("data/noise.ogg", "OggS but nothing after it");
+    dir.write("demo.tvk",
+              "[objectMatrix]\nstart 0\nend 1\nparam 1 0 0\nstring data/\nstring broken.3ds\nstring data/plain.lay\n"
+              "spline data/ok.spl\nspline data/ok.spl\n"                                 // 1: damaged model
+              "[sound]\nstart 0\nend 1\nstring data/noise.ogg\n"                        // 10: not music
+              "[efxRepeat]\nstart 0\nend 4\nparam 1 0.5 0\nstring image\nstring data/gone.tga\n"
+              "spline data/ok.spl\n"                                                    // 14: repeated picture
+              "[efxRepeat]\nstart 0\nend 4\nparam 1 0.5 0\nstring efxRepeat\n"           // 21: cannot repeat
+              "[camera]\nstart 0\nend 1\nparam 0\n"                                   // 26: no spline
+              "[saveBuffer]\nstart 0\nend 1\nparam 12\n"                              // 30: no buffer 12
+              "[efxBoxBlur]\nstart 0\nend 1\n"                                        // 34: no radius
+              "[efxBoxBlur]\nstart 0\nend 1\nparam 2\n"                               // 37: a radius
+              "[imageMatrix]\nstart 0\nend 1\nparam 2 3 0 0 0\nstring data/gone.tga\n"
+              "spline data/ok.spl\nspline data/ok.spl\n");                             // 41: neither choice
+    PlayerRun run = check(dir, {dir.path()});
+    EXPECT_EQ(run.status, 1) << run.terminalText;
+    std::vector<std::string> lines = split_lines(run.terminalText);
+    ASSERT_EQ(lines.size(), 10u) << run.terminalText;
+    EXPECT_EQ(lines[0], "data/plain.lay:7: Error loading 'data/lost.tga': No such file or directory") << lines[0];
+    EXPECT_EQ(lines[1].rfind("demo.tvk:1: Error loading model 'data/broken.3ds'", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("demo.tvk:10: FMod: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("demo.tvk:14: efxRepeat of image: Error loading 'data/gone.tga'", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "demo.tvk:21: efxRepeat: section type 'efxRepeat' cannot be repeated");
+    EXPECT_EQ(lines[5], "demo.tvk:26: camera: 1 spline needed, 0 given");
+    EXPECT_EQ(lines[6], "demo.tvk:30: saveBuffer: Invalid texture buffer number: 12");
+    // a buffer is chosen by neither 0 nor 1, and the picture of a section showing none is not read
+    EXPECT_EQ(lines[7], "demo.tvk:34: efxBoxBlur: 1 param or 1 spline needed");
+    EXPECT_EQ(lines[8], "demo.tvk:41: imageMatrix: Invalid value for texture or buffer usage selection");
+    EXPECT_EQ(lines[9], "9 errors, 0 warnings");
+}
+
+TEST(CheckE2E, TheSampleDemoHasNoProblem)
+{
+    DemoFolder dir;
+    const fs::path sample = fs::path(TRAVEK_BIN).parent_path() / "sample";
+    for (const fs::directory_entry& entry : fs::directory_iterator(sample)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "video" || name == "stderr.txt" || name == "stdout.txt" || name.rfind("screen", 0) == 0) continue;
+        fs::copy(entry.path(), dir.file(name), fs::copy_options::recursive);
+    }
+    PlayerRun run = check(dir);
+    EXPECT_EQ(run.status, 0) << run.terminalText;
+    EXPECT_EQ(run.terminalText, "0 errors, 0 warnings\n");
+}
+
+TEST(CheckE2E, AFolderWithoutALoadingSectionOrThatCannotBeEnteredFails)
+{
+    DemoFolder dir;
+    PlayerRun run = check(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.terminalText, ".:0: Loading section not found\n1 error, 0 warnings\n");
+    run = check(dir, {"no-such-folder"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.terminalText.find("travek: cannot enter the folder 'no-such-folder'"), std::string::npos)
+        << run.terminalText;
+}
+
+}   // namespace
