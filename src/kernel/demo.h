@@ -84,6 +84,12 @@ struct DemoOptions {
     bool record = false;                 // --record DIR: record every frame, and the sound track
     std::string recordFolder = "video";  // where frames and the sound track go
     float recordFps = 0;                 // --fps N: frames per demo second; 0 when not given
+    bool hasStart = false, hasEnd = false;
+    float start = 0, end = 0;            // --start S, --end S: seconds, demo_start and demo_end
+    int width = 0, height = 0;           // --size WxH: window pixels; 0 when not given
+    int fullscreen = -1;                 // --window 0, --fullscreen 1; -1 when not given
+    bool low = false;                    // --low: low quality at half the window size
+    bool noSound = false;                // --no-sound: sound 0
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 
