@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kernel/demo.h"
+#include "kernel/names.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
 #include "kernel/variables.h"
@@ -78,7 +79,11 @@ struct ScriptReader {
     int line = 0;
     Section* section = nullptr;
 
-    [[noreturn]] void fail(const char* message) const { parse_error(message, path.c_str(), line); }
+    // detail: what an editor's line says instead of the bare message (the name read, a hint)
+    [[noreturn]] void fail(const char* message, const std::string& detail = "") const
+    {
+        parse_error(message, path.c_str(), line, detail);
+    }
 
     void header(const std::string& text);
     void sectionKey(const std::string& text);
@@ -97,20 +102,25 @@ void ScriptReader::header(const std::string& text)
 
     Section& s = section_new();
     section = &s;
+    s.scriptFile = path;
+    s.scriptLine = line;
     std::fprintf(stderr, "section name: %s created\n", name.c_str());
     s.type = getSectionByName(name.c_str());
     if (s.type < 0) {
         s.type = 0;
-        fail("Unknown section");
+        std::vector<std::string> known;
+        for (const SectionType& t : sectionFunction) known.push_back(t.name);
+        fail("Unknown section", "Unknown section '" + name + "'" + names_hint(name, known));
     }
 }
 
 enum class Key { Start, End, Layer, Blend, Alpha, Param, String, Spline, Modify, None };
 
+static constexpr const char* scriptSectionCommand[] = {"start", "end",    "layer",  "blend", "alpha",
+                                                       "param", "string", "spline", "modify"};
+
 static Key section_key(const std::string& key)
 {
-    static constexpr const char* scriptSectionCommand[] = {"start", "end",    "layer",  "blend", "alpha",
-                                                           "param", "string", "spline", "modify"};
     for (int i = 0; i < static_cast<int>(std::size(scriptSectionCommand)); i++)
         if (strcasecmp(key.c_str(), scriptSectionCommand[i]) == 0) {
             if (i == static_cast<int>(Key::Modify)) break;   // accepted by no section
@@ -199,6 +209,7 @@ void ScriptReader::sectionKey(const std::string& text)
         int items = std::sscanf(v, "%255s %f", file, &duration);
         if (items < 1) fail("Invalid spline");
         s.splineFile[s.splineCount] = file;
+        s.splineLine[s.splineCount] = line;
         s.splineDuration[s.splineCount] = duration;
         s.splineCount++;
         std::fprintf(stderr, "new spline found\n");
@@ -207,7 +218,10 @@ void ScriptReader::sectionKey(const std::string& text)
     case Key::Modify:
     case Key::None:
         std::fprintf(stderr, "Examined line: \"%s\" but ", text.c_str());
-        fail("unknown section variable was found");
+        // every name but "modify", which no section accepts
+        std::vector<std::string> known(std::begin(scriptSectionCommand), std::end(scriptSectionCommand) - 1);
+        fail("unknown section variable was found",
+             "unknown section variable '" + key + "' was found" + names_hint(key, known));
     }
 }
 
@@ -226,7 +240,9 @@ void ScriptReader::globalVariable(const std::string& text)
         std::fprintf(stderr, "done.\n");
         return;
     }
-    fail("Unknown variable");
+    std::vector<std::string> known;
+    for (const ScriptCommand& row : scriptCommand) known.push_back(row.name);
+    fail("Unknown variable", "Unknown variable '" + key + "'" + names_hint(key, known));
 }
 
 }   // namespace
@@ -235,7 +251,12 @@ void loadScriptFile(const std::string& path)
 {
     std::fprintf(stderr, "    dkernel:loadScriptFile: Opening script file %s... ", path.c_str());
     FileImage script;
-    if (!zfile_load(path, script)) dkernel_error("error opening script file '%s'", path.c_str());
+    if (!zfile_load(path, script)) {
+        DemoError error(dkernel_format("error opening script file '%s'", path.c_str()));
+        error.where = report_where(path, 1, "cannot open the script");
+        std::fputc('\n', stderr);   // ends the trace line
+        throw error;
+    }
     std::fprintf(stderr, "done.\n");
     parser_parseScript(script);
 }
@@ -251,15 +272,23 @@ void parser_parseScript(const FileImage& script)
         if (reader.line == 1) skipByteOrderMark(text);
         std::fprintf(stderr, "    Parsing file %s Line %i... ", path.c_str(), reader.line);
         char first = text[0];
-        // '\0': a first line that held nothing but a byte order mark
-        if (first == ';' || first == '\n' || first == '\r' || first == '\0')
-            std::fprintf(stderr, "comments found or empty line: ignoring this line.\n");
-        else if (first == '[')
-            reader.header(text);
-        else if (reader.section)
-            reader.sectionKey(text);
-        else
-            reader.globalVariable(text);
+        try {
+            // '\0': a first line that held nothing but a byte order mark
+            if (first == ';' || first == '\n' || first == '\r' || first == '\0')
+                std::fprintf(stderr, "comments found or empty line: ignoring this line.\n");
+            else if (first == '[')
+                reader.header(text);
+            else if (reader.section)
+                reader.sectionKey(text);
+            else
+                reader.globalVariable(text);
+        } catch (DemoError& error) {
+            // errors of the line's readers (too many numbers, for one) name the line too; the
+            // trace line ends here, so the editor's line starts a line of its own
+            report_locate(error, path, reader.line);
+            std::fputc('\n', stderr);
+            throw;
+        }
     }
 }
 
