@@ -62,8 +62,9 @@ struct DemoSystem {
     std::array<int, kFrameBuffers> bufferTexture{};  // render targets of buffers 0 to 9
     float beat = 0;                      // 0..1 beat level from the sound section
     int mouseX = 0, mouseY = 0;          // window pixels, read each frame
-    int mouseDX = 0, mouseDY = 0;        // window centre minus mouse position
+    int mouseDX = 0, mouseDY = 0;        // window centre minus mouse position; 0 unless a flying camera reads them
     uint8_t mouseButtons = 0;            // SDL button mask
+    uint8_t mouseFlying = 0;             // 1: a flying camera steered by the mouse this frame (set by it)
 };
 
 extern DemoSystem demoSystem;    // written by the kernel; read by every module
