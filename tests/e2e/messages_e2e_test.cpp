@@ -88,12 +88,16 @@ TEST(MessagesE2E, ErrorsSayWhereBeforeTheErrorLine)
         PlayerRun run = dir.run({}, 30);
         EXPECT_EQ(run.status, 1) << c.name;
         std::vector<std::string> log = split_lines(run.stderrText);
-        ASSERT_GE(log.size(), 2u) << c.name;
+        if (log.size() < 2) {
+            ADD_FAILURE() << c.name << ": " << run.stderrText;
+            continue;
+        }
         EXPECT_EQ(log[log.size() - 2].rfind(c.where, 0), 0u) << c.name << ": " << log[log.size() - 2];
         EXPECT_EQ(log.back().rfind(c.error, 0), 0u) << c.name << ": " << log.back();
         // the terminal: the same two lines, then where the log is
         std::vector<std::string> shown = split_lines(run.terminalText);
-        ASSERT_EQ(shown.size(), 3u) << c.name << ": " << run.terminalText;
+        EXPECT_EQ(shown.size(), 3u) << c.name << ": " << run.terminalText;
+        if (shown.size() < 2) continue;
         EXPECT_EQ(shown[0], log[log.size() - 2]) << c.name;
         EXPECT_EQ(shown[1], log.back()) << c.name;
     }
