@@ -46,7 +46,7 @@ status=0
    "$here/build/travek" --record "$work/video" --fps "$fps" 2>"$work/terminal.txt") || status=$?
 if [ "$status" -ne 0 ]; then
   echo "The player stopped with status $status:" >&2
-  grep '^Error: ' "$work/terminal.txt" >&2 || grep '^travek: ' "$work/terminal.txt" >&2 \
+  grep -E '^Error: |^[^ ]+:[0-9]+: ' "$work/terminal.txt" >&2 || grep '^travek: ' "$work/terminal.txt" >&2 \
     || tail -n 1 "$work/demo/stderr.txt" >&2 || true
   echo "Full log: $work/demo/stderr.txt (the copy of the demo is kept in $work; remove it when done)" >&2
   exit "$status"

@@ -62,8 +62,9 @@ struct DemoSystem {
     std::array<int, kFrameBuffers> bufferTexture{};  // render targets of buffers 0 to 9
     float beat = 0;                      // 0..1 beat level from the sound section
     int mouseX = 0, mouseY = 0;          // window pixels, read each frame
-    int mouseDX = 0, mouseDY = 0;        // window centre minus mouse position
+    int mouseDX = 0, mouseDY = 0;        // window centre minus mouse position; 0 unless a flying camera reads them
     uint8_t mouseButtons = 0;            // SDL button mask
+    uint8_t mouseFlying = 0;             // 1: a flying camera steered by the mouse this frame (set by it)
 };
 
 extern DemoSystem demoSystem;    // written by the kernel; read by every module
@@ -86,6 +87,12 @@ struct DemoOptions {
     float recordFps = 0;                 // --fps N: frames per demo second; 0 when not given
     bool check = false;                  // --check: check the demo's files and report, do not play
     std::string folder;                  // the folder argument; empty when not given
+    bool hasStart = false, hasEnd = false;
+    float start = 0, end = 0;            // --start S, --end S: seconds, demo_start and demo_end
+    int width = 0, height = 0;           // --size WxH: window pixels; 0 when not given
+    int fullscreen = -1;                 // --window 0, --fullscreen 1; -1 when not given
+    bool low = false;                    // --low: low quality at half the window size
+    bool noSound = false;                // --no-sound: sound 0
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 

@@ -29,17 +29,42 @@ void dkernel_mainLoop()
     }
 }
 
-void dkernel_doExec()
+namespace {
+
+bool mouseTaken = false;   // the pointer was put at the window centre at the previous frame
+
+// The mouse is read, and the pointer taken back to the window centre, only while a flying
+// camera steers by it (debug mode); otherwise the pointer stays where the user puts it, so
+// a window beside an editor does not take the mouse.
+void read_mouse()
 {
     DemoSystem& ds = demoSystem;
-
+    const bool flying = ds.mouseFlying;
+    ds.mouseFlying = 0;
+    if (!flying) {
+        mouseTaken = false;
+        ds.mouseDX = ds.mouseDY = 0;
+        ds.mouseButtons = 0;
+        return;
+    }
     int x = 0, y = 0;
     ds.mouseButtons = SDL_GetMouseState(&x, &y);
     ds.mouseX = x;
     ds.mouseY = y;
-    ds.mouseDX = glDriver.width / 2 - x;
-    ds.mouseDY = glDriver.height / 2 - y;
+    // the first frame only centres the pointer: where it was is no turn of the camera
+    ds.mouseDX = mouseTaken ? glDriver.width / 2 - x : 0;
+    ds.mouseDY = mouseTaken ? glDriver.height / 2 - y : 0;
     SDL_WarpMouse(glDriver.width / 2, glDriver.height / 2);
+    mouseTaken = true;
+}
+
+}   // namespace
+
+void dkernel_doExec()
+{
+    DemoSystem& ds = demoSystem;
+
+    read_mouse();
 
     if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
         if (ds.loop) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kernel/demo.h"
+#include "kernel/names.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
 #include "kernel/variables.h"
@@ -85,10 +86,11 @@ struct ScriptReader {
     std::vector<ScriptProblem>* problems = nullptr;   // collect faulty lines here instead of stopping
     std::unique_ptr<Section> unknown;                 // takes the lines of a section of unknown type
 
-    [[noreturn]] void fail(const char* message) const
+    // detail: what an editor's line says instead of the bare message (the name read, a hint)
+    [[noreturn]] void fail(const char* message, const std::string& detail = "") const
     {
-        if (problems) throw LineFailure{message};
-        parse_error(message, path.c_str(), line);
+        if (problems) throw LineFailure{detail.empty() ? std::string(message) : detail};
+        parse_error(message, path.c_str(), line, detail);
     }
 
     void header(const std::string& text);
@@ -106,10 +108,16 @@ void ScriptReader::header(const std::string& text)
     std::string name(text, w, i - w);
     if (!name.empty()) name.pop_back();
 
-    if (problems && getSectionByName(name.c_str()) < 0) {
-        unknown = std::make_unique<Section>();
-        section = unknown.get();
-        fail(("Unknown section '" + name + "'").c_str());
+    std::string unknownType;   // what an editor's line says when the type is unknown
+    if (getSectionByName(name.c_str()) < 0) {
+        std::vector<std::string> known;
+        for (const SectionType& t : sectionFunction) known.push_back(t.name);
+        unknownType = "Unknown section '" + name + "'" + names_hint(name, known);
+        if (problems) {   // its lines go to a section of its own, outside the demo
+            unknown = std::make_unique<Section>();
+            section = unknown.get();
+            fail("Unknown section", unknownType);
+        }
     }
     Section& s = section_new();
     section = &s;
@@ -119,16 +127,17 @@ void ScriptReader::header(const std::string& text)
     s.type = getSectionByName(name.c_str());
     if (s.type < 0) {
         s.type = 0;
-        fail("Unknown section");
+        fail("Unknown section", unknownType);
     }
 }
 
 enum class Key { Start, End, Layer, Blend, Alpha, Param, String, Spline, Modify, None };
 
+static constexpr const char* scriptSectionCommand[] = {"start", "end",    "layer",  "blend", "alpha",
+                                                       "param", "string", "spline", "modify"};
+
 static Key section_key(const std::string& key)
 {
-    static constexpr const char* scriptSectionCommand[] = {"start", "end",    "layer",  "blend", "alpha",
-                                                           "param", "string", "spline", "modify"};
     for (int i = 0; i < static_cast<int>(std::size(scriptSectionCommand)); i++)
         if (strcasecmp(key.c_str(), scriptSectionCommand[i]) == 0) {
             if (i == static_cast<int>(Key::Modify)) break;   // accepted by no section
@@ -217,6 +226,7 @@ void ScriptReader::sectionKey(const std::string& text)
         int items = std::sscanf(v, "%255s %f", file, &duration);
         if (items < 1) fail("Invalid spline");
         s.splineFile[s.splineCount] = file;
+        s.splineLine[s.splineCount] = line;
         s.splineDuration[s.splineCount] = duration;
         s.splineCount++;
         std::fprintf(stderr, "new spline found\n");
@@ -225,7 +235,10 @@ void ScriptReader::sectionKey(const std::string& text)
     case Key::Modify:
     case Key::None:
         std::fprintf(stderr, "Examined line: \"%s\" but ", text.c_str());
-        fail("unknown section variable was found");
+        // every name but "modify", which no section accepts
+        std::vector<std::string> known(std::begin(scriptSectionCommand), std::end(scriptSectionCommand) - 1);
+        fail("unknown section variable was found",
+             "unknown section variable '" + key + "' was found" + names_hint(key, known));
     }
 }
 
@@ -244,7 +257,9 @@ void ScriptReader::globalVariable(const std::string& text)
         std::fprintf(stderr, "done.\n");
         return;
     }
-    fail("Unknown variable");
+    std::vector<std::string> known;
+    for (const ScriptCommand& row : scriptCommand) known.push_back(row.name);
+    fail("Unknown variable", "Unknown variable '" + key + "'" + names_hint(key, known));
 }
 
 }   // namespace
@@ -253,7 +268,12 @@ void loadScriptFile(const std::string& path)
 {
     std::fprintf(stderr, "    dkernel:loadScriptFile: Opening script file %s... ", path.c_str());
     FileImage script;
-    if (!zfile_load(path, script)) dkernel_error("error opening script file '%s'", path.c_str());
+    if (!zfile_load(path, script)) {
+        DemoError error(dkernel_format("error opening script file '%s'", path.c_str()));
+        error.where = report_where(path, 1, "cannot open the script");
+        std::fputc('\n', stderr);   // ends the trace line
+        throw error;
+    }
     std::fprintf(stderr, "done.\n");
     parser_parseScript(script);
 }
@@ -281,9 +301,16 @@ static void parse_script(const FileImage& script, std::vector<ScriptProblem>* pr
                 reader.globalVariable(text);
         } catch (const LineFailure& e) {
             problems->push_back({path, reader.line, e.message});
-        } catch (const DemoError& e) {
-            if (!problems) throw;
-            problems->push_back({path, reader.line, e.what()});
+        } catch (DemoError& error) {
+            if (problems) {
+                problems->push_back({path, reader.line, error.what()});
+            } else {
+                // errors of the line's readers (too many numbers, for one) name the line too;
+                // the trace line ends here, so the editor's line starts a line of its own
+                report_locate(error, path, reader.line);
+                std::fputc('\n', stderr);
+                throw;
+            }
         }
     }
 }

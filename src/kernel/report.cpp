@@ -43,7 +43,20 @@ void dkernel_warn(const char* fmt, ...)
     std::fprintf(stderr, "Warning: second %.2f, message '%s'\n", *report_clock, text.c_str());
 }
 
-void parse_error(const char* message, const char* path, int line)
+std::string report_where(const std::string& path, int line, const std::string& message)
 {
-    dkernel_error("%s (file '%s', line %d)", message, path, line);
+    std::string shown = path.rfind("./", 0) == 0 ? path.substr(2) : path;
+    return dkernel_format("%s:%d: %s", shown.c_str(), line, message.c_str());
+}
+
+void report_locate(DemoError& error, const std::string& path, int line)
+{
+    if (error.where.empty()) error.where = report_where(path, line, error.what());
+}
+
+void parse_error(const char* message, const char* path, int line, const std::string& detail)
+{
+    DemoError error(dkernel_format("%s (file '%s', line %d)", message, path, line));
+    error.where = report_where(path, line, detail.empty() ? message : detail);
+    throw error;
 }

@@ -8,6 +8,7 @@
 
 struct DemoError : std::runtime_error {          // a fatal error; what() is the formatted message
     using std::runtime_error::runtime_error;
+    std::string where;                           // "path:line: message" when it concerns a line of a file; main writes it first
 };
 struct DemoQuit {};                              // the user quit during the loading pass: status 0
 
@@ -18,4 +19,7 @@ std::string dkernel_format(const char* fmt, ...) __attribute__((format(printf, 1
 [[noreturn]] void dkernel_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));   // fatal error
 extern const float* report_clock;                // the second warnings name: the demo clock once the kernel set it
 void dkernel_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));                 // "Warning: second %.2f, message '%s'"
-[[noreturn]] void parse_error(const char* message, const char* path, int line);             // fatal script error with file and line
+// Fatal script error with file and line; the editor's line says detail (the message when empty).
+[[noreturn]] void parse_error(const char* message, const char* path, int line, const std::string& detail = "");
+std::string report_where(const std::string& path, int line, const std::string& message);   // "path:line: message", without a leading "./"
+void report_locate(DemoError& error, const std::string& path, int line);                  // place an error that does not say where yet at path:line

@@ -145,7 +145,13 @@ void init_sectionQueues(EventHandler handleEvent)
     }
 
     for (Section* s = ds.readyQueue; s; s = s->readyNext) {
-        call(s, &SectionType::load);
+        try {
+            call(s, &SectionType::load);
+        } catch (DemoError& error) {
+            // a file the section names, or its counts: the editor goes to the section's header
+            if (!s->scriptFile.empty()) report_locate(error, s->scriptFile, s->scriptLine);
+            throw;
+        }
         ds.loadedCount++;
         loading_draw(s->readyNext == nullptr);   // the last draw shows the full bar
         loading_poll(handleEvent);

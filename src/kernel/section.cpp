@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdarg>
+#include <cstdio>
 
 #include <deque>
 
@@ -45,9 +46,26 @@ void dkernel_getSpline(int index, float time, float* out)
 
 void section_loadSplines(Section& s)
 {
+    const char* type = sectionFunction[s.type].name;
     for (int i = 0; i < s.splineCount; i++) {
-        s.spline[i] = motion_load(s.splineFile[i]);
+        try {
+            s.spline[i] = motion_load(s.splineFile[i]);
+        } catch (DemoError& error) {
+            // a file that cannot be read: the script line that names it
+            if (!s.scriptFile.empty()) report_locate(error, s.scriptFile, s.splineLine[i]);
+            throw;
+        }
         motion_setDuration(*s.spline[i], s.splineDuration[i]);
+        // too few channels read as 0: a picture shrinks to nothing, a camera looks nowhere
+        const int reads = section_splineChannels(s.type, i), has = s.spline[i]->channels;
+        if (has < reads) {
+            std::string text = dkernel_format("%s section reads %d channels from spline %d, but '%s' has %d", type,
+                                              reads, i, s.splineFile[i].c_str(), has);
+            if (!s.scriptFile.empty())
+                std::fprintf(stderr, "%s\n",
+                             report_where(s.scriptFile, s.splineLine[i], "warning: " + text).c_str());
+            dkernel_warn("%s", text.c_str());
+        }
     }
 }
 
@@ -109,6 +127,13 @@ void section_error(const char* fmt, ...)
     va_end(args);
     const Section* s = mySection;
     if (!s) dkernel_error("%s", text.c_str());
-    dkernel_error("%s (%d, %f -> %f): %s", sectionFunction[s->type].name, s->layer, s->start, s->end,
-                  text.c_str());
+    const char* type = sectionFunction[s->type].name;
+    DemoError error(dkernel_format("%s (%d, %f -> %f): %s", type, s->layer, s->start, s->end, text.c_str()));
+    // an editor is sent to the section's header
+    if (!s->scriptFile.empty()) {
+        // "type: text", unless the text already names the type ("image: 1 string needed")
+        bool named = text.rfind(std::string(type) + ":", 0) == 0;
+        error.where = report_where(s->scriptFile, s->scriptLine, named ? text : std::string(type) + ": " + text);
+    }
+    throw error;
 }

@@ -29,8 +29,6 @@ struct Section {
     Section* runNext = nullptr;              // run queue links
     Section* runPrev = nullptr;
     int type = 0;                            // row of sectionFunction
-    std::string scriptFile;                  // the script the section was read from
-    int scriptLine = 0;                      // the line of its header there
     float start = 0;                         // seconds
     float end = 0;                           // seconds
     float duration = 0;                      // end - start, set when "end" is read
@@ -50,6 +48,9 @@ struct Section {
     std::array<std::string, kMaxSplines> splineFile;
     std::array<float, kMaxSplines> splineDuration{};           // seconds
     std::unique_ptr<SectionVars> vars;       // the type's own record
+    std::string scriptFile;                  // the script that holds the section, for messages
+    int scriptLine = 0;                      // line of its header in that script
+    std::array<int, kMaxSplines> splineLine{};   // script line of each "spline" line
 
     // The type's record, created on first use by load.
     template <class T> T& varsAs() { return *static_cast<T*>(vars.get()); }
@@ -66,6 +67,7 @@ extern Section* mySection;     // the section whose operation runs; set by the k
 
 [[noreturn]] void section_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // fatal error naming mySection
 int getSectionByName(const char* name);                 // row 0..38 (case-insensitive) or -1
+int section_splineChannels(int type, int index);        // channels the type reads from its spline index; 0 when it varies
 void dkernel_getSpline(int index, float time, float* out);   // evaluate spline index of mySection
 void section_loadSplines(Section& s);                   // read every spline file of s and spread its keys
 void section_call(Section& s, SectionOp op);            // run op (unless null) with mySection = &s, then put mySection back

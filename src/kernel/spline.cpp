@@ -20,18 +20,30 @@ std::unique_ptr<Spline> motion_parse(const FileImage& file)
     auto spline = std::make_unique<Spline>();
     TextCursor in{file};
     std::string line;
+    int lineNumber = 0;
     for (bool firstLine = true; my_fgets(line, kLineSize, in); firstLine = false) {
+        lineNumber++;
         if (firstLine) skipByteOrderMark(line);
         char first = line[0];
         if (first == ';' || first == '\n' || first == '\r' || first == '\0') continue;
         SplineKey& key = spline->keys.emplace_back();
         // without its line end, so that an error quotes the key line on one line
         line.erase(std::min(line.find_first_of("\r\n"), line.size()));
-        int count = getFloatVector(line.c_str(), key.value.data(), kSplineChannels);
-        if (spline->keys.size() == 1 && count == 0) dkernel_error("Spline: incorrect format in '%s'", path);
-        if (spline->channels && count != spline->channels)
-            dkernel_error("Spline: incorrect channel in '%s'", path);
-        spline->channels = count;
+        try {
+            int count = getFloatVector(line.c_str(), key.value.data(), kSplineChannels);
+            if (spline->keys.size() == 1 && count == 0) dkernel_error("Spline: incorrect format in '%s'", path);
+            if (spline->channels && count != spline->channels) {
+                DemoError error(dkernel_format("Spline: incorrect channel in '%s'", path));
+                error.where = report_where(file.name, lineNumber,
+                                           dkernel_format("Spline: this key has %d numbers, the first key %d", count,
+                                                          spline->channels));
+                throw error;
+            }
+            spline->channels = count;
+        } catch (DemoError& error) {
+            report_locate(error, file.name, lineNumber);   // the faulty key line
+            throw;
+        }
     }
     return spline;
 }

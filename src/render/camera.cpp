@@ -132,6 +132,7 @@ void interactive_mov(Camera* cam, float dt)
 {
     DemoSystem& ds = demoSystem;
     if (!ds.debug) return;
+    ds.mouseFlying = 1;   // the main loop reads the mouse for the next frame
     // digits select parameters to tune in other sections: the camera stays still meanwhile
     for (int k = SDLK_1; k <= SDLK_9; k++)
         if (dkernel_keyHeld(k)) return;

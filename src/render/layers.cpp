@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kernel/lines.h"
+#include "kernel/names.h"
 #include "kernel/parser.h"
 #include "kernel/report.h"
 #include "kernel/zfile.h"
@@ -87,7 +88,10 @@ namespace {
 struct LayerLine {
     const char* path;
     int line;
-    [[noreturn]] void fail(const char* message) const { parse_error(message, path, line); }
+    [[noreturn]] void fail(const char* message, const std::string& detail = "") const
+    {
+        parse_error(message, path, line, detail);
+    }
 };
 }   // namespace
 
@@ -135,7 +139,9 @@ static void layers_key(RenderLayer& layer, const std::string& key, const std::st
     } else if (!strcasecmp(k, "node")) {
         layer.node = value;
     } else {
-        at.fail("Unknown layer variable");
+        static const std::vector<std::string> known = {"mode",     "blend",     "alpha", "color",
+                                                       "texture", "cullface", "linewidth", "node"};
+        at.fail("Unknown layer variable", "Unknown layer variable '" + key + "'" + names_hint(key, known));
     }
 }
 

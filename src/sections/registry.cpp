@@ -1,6 +1,8 @@
 // The registry of the 39 section types, in table order: a type's name as scripts write it and
 // its five operations (preload, load, init, render, end); a null operation does nothing.
+#include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "kernel/section.h"
 #include "sections/section_types.h"
@@ -47,3 +49,33 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"saveBuffer",           nullptr,                load_saveBuffer,          nullptr,                 render_saveBuffer,          nullptr},
     {"renderBuffer",         nullptr,                load_renderBuffer,        nullptr,                 render_renderBuffer,        nullptr},
 }};
+
+namespace {
+
+// Channels each type reads from its splines, by spline index; the last entry holds for every
+// later spline. Types that read no spline, or whose splines go to another type, have none.
+struct SplineChannels {
+    const char* type;
+    std::array<int, 3> channels;
+    int count;
+};
+
+constexpr SplineChannels splineChannels[] = {
+    {"efxBoxBlur", {1}, 1},          {"efxDeform", {5}, 1},          {"efxSwirl", {4}, 1},
+    {"efxViewport", {4, 4}, 2},      {"camera", {12}, 1},            {"image", {9}, 1},
+    {"image2D", {5}, 1},             {"imageMatrix", {9, 9}, 2},     {"imagePart", {9}, 1},
+    {"light", {9, 3}, 2},            {"objectMorph", {9}, 1},        {"objectShader", {9}, 1},
+    {"objectMatrix", {9}, 1},        {"paintex", {9}, 1},            {"particleMatrix", {3, 4, 4}, 3},
+    {"particleObject", {9, 2, 9}, 3}, {"pathway", {3}, 1},            {"ray", {10, 3}, 2},
+};
+
+}   // namespace
+
+int section_splineChannels(int type, int index)
+{
+    if (type < 0 || type >= kSectionTypeCount || index < 0) return 0;
+    for (const SplineChannels& row : splineChannels)
+        if (std::string_view(row.type) == sectionFunction[type].name)
+            return row.channels[std::min(index, row.count - 1)];
+    return 0;
+}

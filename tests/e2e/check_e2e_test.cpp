@@ -55,7 +55,7 @@ TEST(CheckE2E, ListsEveryMistakeOfThreeFilesAtItsLineSortedThenCounts)
     std::vector<std::string> lines = split_lines(run.terminalText);
     ASSERT_EQ(lines.size(), 7u) << run.terminalText;
     EXPECT_EQ(lines[0], "data/bad.lay:2: Unknown render mode");
-    EXPECT_EQ(lines[1], "scripts/one.tvk:1: Unknown section 'efxGlw'");
+    EXPECT_EQ(lines[1], "scripts/one.tvk:1: Unknown section 'efxGlw', did you mean efxGlow?");
     EXPECT_EQ(lines[2], "scripts/one.tvk:5: efxFader: 8 params needed, 3 given");
     EXPECT_EQ(lines[3].rfind("scripts/two.tvk:1: Error loading 'data/missing.tga'", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "scripts/two.tvk:6: Error loading 'data/gone.spl'");

@@ -102,7 +102,9 @@ TEST(ParserE2E, UnknownKeyTracesTheWholeLine)
     DemoFolder dir;
     dir.write("a.tvk", "[image]\nwidth 3\n");
     PlayerRun run = dir.run();
-    EXPECT_NE(run.stderrText.find("    Parsing file ./a.tvk Line 2... Examined line: \"width 3\n\" but Error: "
+    // the trace line ends; the line for an editor, then the error
+    EXPECT_NE(run.stderrText.find("    Parsing file ./a.tvk Line 2... Examined line: \"width 3\n\" but \n"
+                                  "a.tvk:2: unknown section variable 'width' was found\nError: "
                                   "unknown section variable was found (file './a.tvk', line 2)\n"),
               std::string::npos)
         << run.stderrText;
@@ -174,7 +176,8 @@ TEST(ParserE2E, VeryLongAndUnterminatedLines)
     // a 300-character comment: the part after 255 characters is read as the next line
     dir.write("a.tvk", ";" + std::string(299, 'x') + "\n[image]\nstart 1");
     PlayerRun run = dir.run();
-    EXPECT_NE(run.stderrText.find("Line 2... Error: Unknown variable (file './a.tvk', line 2)"), std::string::npos)
+    EXPECT_NE(run.stderrText.find("Line 2... \na.tvk:2: Unknown variable 'xxxx"), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("x'\nError: Unknown variable (file './a.tvk', line 2)"), std::string::npos)
         << run.stderrText;
 }
 

@@ -130,6 +130,31 @@ TEST(Registry, NamesInTableOrder)
     EXPECT_STREQ(sectionFunction[26].name, "macroBox");
 }
 
+TEST(Registry, SplineChannelsEachTypeReads)
+{
+    struct Case {
+        const char* type;
+        int index;
+        int channels;
+    } cases[] = {
+        {"image", 0, 9},          {"imagePart", 0, 9},     {"image2D", 0, 5},        {"imageMatrix", 1, 9},
+        {"camera", 0, 12},        {"light", 0, 9},         {"light", 1, 3},          {"efxBoxBlur", 0, 1},
+        {"efxSwirl", 0, 4},       {"efxViewport", 1, 4},   {"efxDeform", 7, 5},      {"objectShader", 3, 9},
+        {"objectMatrix", 1, 9},   {"objectMorph", 0, 9},   {"paintex", 0, 9},        {"particleMatrix", 0, 3},
+        {"particleMatrix", 2, 4}, {"particleObject", 1, 2}, {"particleObject", 5, 9}, {"pathway", 0, 3},
+        {"ray", 0, 10},           {"ray", 1, 3},
+        // no splines, or the repeated type's
+        {"efxFader", 0, 0},       {"efxRepeat", 0, 0},     {"sound", 0, 0},          {"loading", 0, 0},
+    };
+    for (const Case& c : cases) {
+        int type = getSectionByName(c.type);
+        ASSERT_GE(type, 0) << c.type;
+        EXPECT_EQ(section_splineChannels(type, c.index), c.channels) << c.type << " spline " << c.index;
+    }
+    EXPECT_EQ(section_splineChannels(-1, 0), 0);
+    EXPECT_EQ(section_splineChannels(kSectionTypeCount, 0), 0);
+}
+
 TEST(Registry, AlphaReferenceMovesOverTheSection)
 {
     Section s;
