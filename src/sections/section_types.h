@@ -82,6 +82,11 @@ void load_light();
 void render_light();
 void end_light();
 
+void load_macroBox();   // sections/procedural.cpp
+void render_macroBox();
+void load_ray();
+void render_ray();
+
 void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
 
 #include <climits>

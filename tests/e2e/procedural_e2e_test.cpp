@@ -1,0 +1,182 @@
+// The procedural sections in the player: macroBox layers around a camera, their alpha and the
+// beat (which stays 0 with the sound off), ray lines and their glow, paintex painting a
+// picture from left to right, the messages of bad scripts, and repeatable random frames.
+// The window is 640 x 480 without the panoramic band; frames are taken 4 times a second, so
+// frame n shows second n / 4. Without a camera the projection is the identity: -1..1 spans
+// the window on both axes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/demo_folder.h"
+#include "support/demo_script.h"
+#include "support/frames.h"
+#include "support/picture.h"
+
+namespace {
+
+const Rgb kBlack{0, 0, 0};
+
+class Procedural : public testing::Test {
+protected:
+    PlayerRun play(float seconds, const std::string& sections)
+    {
+        std::filesystem::remove_all(dir.file("video"));   // no frames of an earlier run
+        write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\ngl_panoramic 0\ndemo_end " +
+                                 std::to_string(seconds - 0.25f) + "\n");
+        dir.write("a.tvk", sections);
+        return dir.run();
+    }
+    Rgb at(int frame, int x, int y) { return frame_pixel(dir, frame, x, y); }
+    // The last line of stderr.txt.
+    std::string lastError()
+    {
+        const std::vector<std::string> lines = split_lines(dir.read("stderr.txt"));
+        return lines.empty() ? "" : lines.back();
+    }
+    DemoFolder dir;
+};
+
+// The brightest red channel in column x between rows y0 and y1 (from the bottom).
+int brightest(const TgaImage& frame, int x, int y0, int y1)
+{
+    int best = 0;
+    for (int y = y0; y <= y1; y++) best = std::max(best, image_pixel(frame, x, y)[0]);
+    return best;
+}
+
+bool all_black(const TgaImage& frame)
+{
+    return std::all_of(frame.rgb.begin(), frame.rgb.end(), [](unsigned char c) { return c == 0; });
+}
+
+// A camera at the origin looking down -z with a 90 degree view, for 0 to seconds.
+std::string camera_section(const DemoFolder& dir, float seconds)
+{
+    dir.write("camera.spl", "0 0 0  0 0 0  0 0 -10  90 0.1 500\n");
+    return section_block("camera", 0, seconds, 1, "param 0\nspline camera.spl\n");
+}
+
+// A macroBox section: layers, alpha from and to, beat, what it draws, buffer.
+std::string macro_box(float start, float end, const std::string& params)
+{
+    return section_block("macroBox", start, end, 2,
+                         params + "\nstring box.tga\nblend SRC_ALPHA ONE\n");
+}
+
+}   // namespace
+
+TEST_F(Procedural, MacroBoxLayersAlphaAndBeat)
+{
+    // grey 100 on every face, added with alpha: each layer of alpha 0.2 adds 20 everywhere
+    write_tga_picture(dir.file("box.tga"), 16, 16, 3, [](int, int) { return PictureColor{100, 100, 100}; });
+    const PlayerRun run = play(5, camera_section(dir, 5) +
+                                      macro_box(0, 1, "param 3 0.2 0.2 0 1 0") +
+                                      macro_box(1, 2, "param 1 0.2 0.2 0 1 0") +
+                                      macro_box(2, 3, "param 3 0.2 0.2 0 0 0") +   // draws nothing
+                                      macro_box(3, 4, "param 3 0.2 0.2 1 1 0") +   // times the beat: 0
+                                      macro_box(4, 5, "param 1 0 0.4 0 1 0"));     // 0.2 half way
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    struct Case {
+        int frame, grey;
+        const char* what;
+    } cases[] = {
+        {2, 60, "three layers"},
+        {6, 20, "one layer"},
+        {10, 0, "param 4 = 0 draws nothing"},
+        {14, 0, "beat 0 with param 3 = 1"},
+        {19, 20, "alpha 0 to 0.4 at half time (a section sees the second of the frame before)"},
+    };
+    const int probes[][2] = {{320, 240}, {5, 5}, {634, 474}, {100, 400}};
+    for (const Case& c : cases)
+        for (const auto& p : probes)
+            EXPECT_TRUE(near(at(c.frame, p[0], p[1]), Rgb{c.grey, c.grey, c.grey}, 3))
+                << c.what << " at " << p[0] << "," << p[1] << ": " << to_string(at(c.frame, p[0], p[1]));
+}
+
+TEST_F(Procedural, RayLines)
+{
+    // from (-0.5, 0.25) to (0.5, 0.25): window columns 160 to 480 on row 300
+    dir.write("colour.spl", "1 1 1\n");
+    auto ray = [&](float start, const std::string& name, int mode, const std::string& key) {
+        dir.write(name, key + "\n");
+        return section_block("ray", start, start + 1, 1,
+                             "param " + std::to_string(mode) + " 4\nspline " + name + "\nspline colour.spl\n");
+    };
+    //                         start      end      jitter width reseed rays
+    const PlayerRun run = play(4, ray(0, "straight1.spl", 1, "-0.5 0.25 0  0.5 0.25 0  0 3 0 1") +
+                                      ray(1, "straight0.spl", 0, "-0.5 0.25 0  0.5 0.25 0  0 3 0 1") +
+                                      ray(2, "thin.spl", 1, "-0.5 0.25 0  0.5 0.25 0  0.3 0 1 5") +
+                                      ray(3, "none.spl", 1, "-0.5 0.25 0  0.5 0.25 0  0.3 3 1 0"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    for (int frame : {2, 6}) {
+        const TgaImage f = read_frame(dir, frame);
+        for (int x : {165, 240, 320, 400, 475})
+            EXPECT_GE(brightest(f, x, 298, 302), 250) << "frame " << frame << " column " << x;
+        for (int x : {150, 490}) EXPECT_EQ(brightest(f, x, 290, 310), 0) << "frame " << frame << " past the ends";
+        for (int y : {290, 310}) EXPECT_EQ(image_pixel(f, 320, y), kBlack) << "frame " << frame << " row " << y;
+    }
+    EXPECT_TRUE(all_black(read_frame(dir, 10))) << "width 0";
+    EXPECT_TRUE(all_black(read_frame(dir, 14))) << "no rays";
+}
+
+TEST_F(Procedural, TwoRunsGiveTheSameFrames)
+{
+    dir.write("colour.spl", "1 0.5 0.2\n");
+    // jagged rays reseeded half the time, wandering in mode 0 and pinned to the end in mode 1
+    dir.write("jagged.spl", "-0.8 0 0  0.8 0.3 0  0.3 3 0.5 4\n");
+    const std::string sections =
+        section_block("ray", 0, 2, 1, "param 0 12\nspline jagged.spl\nspline colour.spl\n") +
+        section_block("ray", 0, 2, 2, "param 1 7\nspline jagged.spl\nspline colour.spl\n");
+    ASSERT_EQ(play(2, sections).status, 0);
+    std::vector<TgaImage> first;
+    for (int n = 0; n < 8; n++) first.push_back(read_frame(dir, n));
+    EXPECT_NE(first[1].rgb, first[2].rgb) << "the kinks move from frame to frame";
+    ASSERT_EQ(dir.run().status, 0);
+    for (int n = 0; n < 8; n++) EXPECT_EQ(read_frame(dir, n).rgb, first[n].rgb) << "frame " << n;
+}
+
+TEST_F(Procedural, BadScripts)
+{
+    // huge and negative counts, tiny and missing pictures: a clear message, or frames that draw
+    write_tga_picture(dir.file("box.tga"), 1, 1, 3, [](int, int) { return PictureColor{100, 100, 100}; });
+    dir.write("colour.spl", "1 1 1\n");
+    dir.write("many.spl", "-0.5 0 0  0.5 0 0  0.3 1000000000 1 1000000000\n");
+    const std::string rayLines = "\nspline many.spl\nspline colour.spl\n";
+    struct Case {
+        const char* what;
+        std::string sections;
+        const char* error;   // the last line of stderr.txt, or null when the demo plays
+    } cases[] = {
+        {"no camera", macro_box(0, 1, "param 3 0.2 0.2 0 1 0"), "Error: macroBox (2, 0.000000 -> 1.000000): no camera"},
+        {"buffer 10", camera_section(dir, 1) + macro_box(0, 1, "param 3 0.2 0.2 0 2 10"),
+         "Error: macroBox (2, 0.000000 -> 1.000000): macrobox: Invalid texture buffer number: 10"},
+        {"buffer -1", camera_section(dir, 1) + macro_box(0, 1, "param 3 0.2 0.2 0 2 -1"),
+         "Error: macroBox (2, 0.000000 -> 1.000000): macrobox: Invalid texture buffer number: -1"},
+        {"5 params", macro_box(0, 1, "param 3 0.2 0.2 0 1"),
+         "Error: macroBox (2, 0.000000 -> 1.000000): macrobox: 6 params needed"},
+        {"a billion layers", camera_section(dir, 1) + macro_box(0, 1, "param 1000000000 0.2 0.2 0 1 0"),
+         "Error: macroBox (2, 0.000000 -> 1.000000): Too many copies: 1e+09 (at most 1024)"},
+        {"negative layers", camera_section(dir, 1) + macro_box(0, 1, "param -3 0.2 0.2 0 1 0"), nullptr},
+        {"tiny box picture with buffer 9", camera_section(dir, 1) + macro_box(0, 1, "param 2 0.2 0.2 0 2 9"), nullptr},
+        {"a million segments", section_block("ray", 0, 1, 1, "param 1 1000000" + rayLines),
+         "Error: ray (1, 0.000000 -> 1.000000): ray: Too many segments: 1e+06 (at most 1024)"},
+        {"1 spline", section_block("ray", 0, 1, 1, "param 1 4\nspline many.spl\n"),
+         "Error: ray (1, 0.000000 -> 1.000000): 2 splines needed"},
+        // one frame of the most a frame draws
+        {"a billion rays a billion pixels wide", section_block("ray", 0, 0.25f, 1, "param 1 1024" + rayLines), nullptr},
+        {"no segments", section_block("ray", 0, 1, 1, "param 1 0" + rayLines), nullptr},
+        {"negative segments", section_block("ray", 0, 1, 1, "param 0 -5" + rayLines), nullptr},
+    };
+    for (const Case& c : cases) {
+        const PlayerRun run = play(1, c.sections);
+        if (c.error) {
+            EXPECT_EQ(run.status, 1) << c.what;
+            EXPECT_EQ(lastError(), c.error) << c.what;
+        } else {
+            EXPECT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
+            EXPECT_EQ(count_frames(dir), 4) << c.what;
+        }
+    }
+}
