@@ -27,6 +27,7 @@
 #include "kernel/variables.h"
 #include "kernel/zfile.h"
 #include "music/sound.h"
+#include "render/modes.h"
 #include "resources/texture.h"
 
 // ---- Command line -------------------------------------------------------------------
@@ -260,7 +261,8 @@ void dkernel_closeDemo()
     }
     if (videoStarted) {
         videoStarted = false;
-        tex_freeAll();   // GL objects go before the context
+        render_resetCubeMap();   // GL objects go before the context
+        tex_freeAll();
         gldrv_close();
     }
     if (demoSystem.bench) {

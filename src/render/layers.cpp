@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,13 +16,54 @@
 
 int layers_textureFlags() { return kTexNoMipmaps | kTexClamp | kTexModulate; }
 
+// The middle row of a picture as a one-dimensional texture (linear, clamped, modulated).
+static int layers_rampTexture(const std::string& path)
+{
+    const int picture = tex_load(path);
+    const Texture& t = *tex_array[picture];
+    std::vector<unsigned char> row;
+    GLenum format = t.format;
+    int components = t.components, width = t.width;
+    if (t.data) {
+        const size_t bytes = static_cast<size_t>(width) * components;
+        const unsigned char* middle = t.data + static_cast<size_t>(t.height / 2) * t.rowLength;
+        row.assign(middle, middle + bytes);
+    } else {
+        // another section uploaded the picture already and let its pixels go: read them back
+        GLint w = 0, h = 0;
+        tex_bindName(GL_TEXTURE_2D, t.glId);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<unsigned char> all(static_cast<size_t>(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        format = GL_RGBA, components = 4, width = w;
+        row.assign(all.begin() + static_cast<size_t>(h / 2) * w * 4, all.begin() + static_cast<size_t>(h / 2 + 1) * w * 4);
+    }
+    tex_free(picture);   // this use only: a picture another section holds stays
+    if (width <= 0) dkernel_error("Error loading '%s': empty picture", path.c_str());
+    const int ramp = tex_new(width, 1, format, components);
+    std::copy(row.begin(), row.end(), tex_array[ramp]->data);
+    tex_properties(ramp, layers_textureFlags() | kTex1D);
+    tex_upload(ramp);
+    return ramp;
+}
+
 std::vector<RenderLayer> layers_load(const std::string& path)
 {
     FileImage file;
     if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
     std::vector<RenderLayer> layers = layers_parse(file);
-    for (RenderLayer& layer : layers)
-        if (layer.textured) layer.texture = tex_loadUploaded(layer.textureName, layers_textureFlags());
+    for (RenderLayer& layer : layers) {
+        if (!layer.textured) continue;
+        try {
+            if (layer.mode == kModeCell) layer.texture = layers_rampTexture(layer.textureName);
+            else layer.texture = tex_loadUploaded(layer.textureName, layers_textureFlags());
+        } catch (const DemoError& e) {
+            parse_error(e.what(), file.name.c_str(), layer.textureLine);
+        }
+    }
     return layers;
 }
 
@@ -88,6 +130,7 @@ static void layers_key(RenderLayer& layer, const std::string& key, const std::st
         layer.color = color;
     } else if (!strcasecmp(k, "texture")) {
         layer.textureName = value;
+        layer.textureLine = at.line;
         layer.textured = 1;
     } else if (!strcasecmp(k, "cullface")) {
         if (words.size() == 1 && !strcasecmp(words[0].c_str(), "front")) layer.cullFace = GL_FRONT;

@@ -11,9 +11,24 @@
 
 struct FileImage;
 
+// Render mode codes, as the renderMode table names them; any other code draws nothing.
+enum RenderModeCode {
+    kModeVertexes = 1,
+    kModeWireframe = 2,
+    kModeColor = 3,
+    kModeFlat = 4,
+    kModeShaded = 5,
+    kModeNormals = 6,
+    kModeTexture = 7,
+    kModeEnvironment = 8,
+    kModeCell = 9,
+    kModeOutline = 10,
+    kModeBump = 11,
+};
+
 struct RenderLayer {
     std::string node;                  // value of the "node" key; kept, drawn by no mode
-    int mode = 0;                      // render mode code 1..11; 0 draws nothing
+    int mode = 0;                      // render mode code 1..11 (RenderModeCode); 0 draws nothing
     int blend = 0;                     // 1 when a "blend" line was read
     GLenum blendSrc = 0, blendDst = 0; // blend factors
     int alpha = 0;                     // 1 when an "alpha" line was read; kept, drawn by no mode
@@ -25,6 +40,7 @@ struct RenderLayer {
     int cull = 0;                      // 1 when a "cullface" line was read
     int textured = 0;                  // 1 when a "texture" line was read
     std::string textureName;           // the picture that line names
+    int textureLine = 0;               // the line it is on, for the picture's loading errors
     int texture = 0;                   // texture index once layers_load uploaded the picture
 };
 
@@ -32,8 +48,10 @@ struct RenderLayer {
 int layers_textureFlags();
 
 // The layers of a file in file order (empty for a file without layers); the pictures they
-// name are loaded and uploaded, so the OpenGL context must exist. Fatal "Error loading '%s'"
-// when the file cannot be read, and the parser's fatal error with file and line on a bad line.
+// name are loaded and uploaded, so the OpenGL context must exist. A cell layer's picture
+// becomes a one-dimensional texture of its middle row: the colour ramp the mode reads. Fatal
+// "Error loading '%s'" when the file cannot be read, and the parser's fatal error with file
+// and line on a bad line or a picture that cannot be loaded.
 std::vector<RenderLayer> layers_load(const std::string& path);
 
 // The layers of a file's bytes; textureName is kept, no picture is read. Messages name file.name.

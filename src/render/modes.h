@@ -4,22 +4,9 @@
 #pragma once
 #include <vector>
 
-struct Model;
-struct RenderLayer;
+#include "render/layers.h"   // RenderLayer and the mode codes
 
-enum RenderModeCode {
-    kModeVertexes = 1,
-    kModeWireframe = 2,
-    kModeColor = 3,
-    kModeFlat = 4,
-    kModeShaded = 5,
-    kModeNormals = 6,
-    kModeTexture = 7,
-    kModeEnvironment = 8,
-    kModeCell = 9,
-    kModeOutline = 10,
-    kModeBump = 11,
-};
+struct Model;
 
 extern int cube_map;   // OpenGL name of the normalization cube map; -1 until the first bump layer builds it
 
@@ -37,4 +24,4 @@ void render_objectLayers(Model* model, const std::vector<RenderLayer>& layers, f
 constexpr int kCubeMapSize = 32;
 void generateNormalizationCubeMap(int face, unsigned char* texels);   // kCubeMapSize^2 * 3 bytes
 void setupNormalizationCubeMap();                                     // builds cube_map; stays -1 on failure
-void render_resetCubeMap();                                           // forget cube_map (a new context in tests)
+void render_resetCubeMap();                                           // delete cube_map while its context lives; -1 again

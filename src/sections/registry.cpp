@@ -35,7 +35,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"light",                nullptr,                load_light,               nullptr,                 render_light,               end_light},
     {"macroBox",             nullptr,                load_macroBox,            nullptr,                 render_macroBox,            nullptr},
     {"objectMorph",          nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
-    {"objectShader",         nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"objectShader",         nullptr,                load_objectShader,        nullptr,                 render_objectShader,        nullptr},
     {"objectMatrix",         nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"paintex",              nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
     {"particleMatrix",       nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},

@@ -86,6 +86,8 @@ void load_macroBox();   // sections/procedural.cpp
 void render_macroBox();
 void load_ray();
 void render_ray();
+void load_objectShader();   // sections/object.cpp
+void render_objectShader();
 
 void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
 

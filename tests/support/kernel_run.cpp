@@ -12,6 +12,7 @@
 #include "kernel/report.h"
 #include "kernel/startup.h"
 #include "kernel/text.h"
+#include "render/modes.h"
 #include "resources/texture.h"
 
 // A test that runs after another in the same process starts from a closed window and an
@@ -19,6 +20,7 @@
 static void close_previous_window()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    render_resetCubeMap();
     tex_freeAll();
     text_reset();
     gldrv_close();

@@ -1,0 +1,256 @@
+// The drawing routines in immediate mode: objects in order, faces of an object in array
+// order, one glBegin/glEnd per face (GL_POINTS and GL_LINES are one block per call).
+#define GL_GLEXT_PROTOTYPES 1
+#include "render/draw_immediate.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+#include "kernel/demo.h"
+#include "render/camera.h"
+#include "resources/model.h"
+#include "resources/texture.h"
+
+namespace {
+
+enum class Normals { none, face, vertex };
+
+// One face as a polygon: the face normal once, or each corner's vertex normal, and the
+// corner positions.
+void draw_polygon(const MeshObject& obj, const Face& face, Normals normals)
+{
+    glBegin(GL_POLYGON);
+    if (normals == Normals::face) glNormal3fv(face.normal);
+    for (unsigned k = 0; k < face.cornerCount; ++k) {
+        const Vertex& v = obj.vertices[face.corners[k].vertex];
+        if (normals == Normals::vertex) glNormal3fv(v.normal);
+        glVertex3fv(v.position);
+    }
+    glEnd();
+}
+
+void draw_faces(Model* model, Normals normals)
+{
+    for (const MeshObject& obj : model->objects)
+        for (const Face& face : obj.faces) draw_polygon(obj, face, normals);
+}
+
+// Flat and shaded: the opaque faces, then, when the model has any, the transparent ones
+// blended over them. The last material is remembered across objects and both passes.
+void draw_lit(Model* model, Normals normals)
+{
+    const Material* last = nullptr;
+    for (const MeshObject& obj : model->objects)
+        for (const Face& face : obj.faces) {
+            if (face.material && face.material != last) {
+                draw_material(*face.material, 1.0f);
+                last = face.material;
+            }
+            draw_polygon(obj, face, normals);
+        }
+    if (model->transparentObjectCount == 0) return;
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);   // left set
+    for (const MeshObject& obj : model->objects)
+        for (const Face& face : obj.transparentFaces) {
+            if (face.material && face.material != last) {
+                draw_transparentMaterial(*face.material);
+                last = face.material;
+            }
+            draw_polygon(obj, face, normals);
+        }
+}
+
+}   // namespace
+
+void draw_material(const Material& m, float alpha)
+{
+    const float ambient[4] = {m.ambient[0], m.ambient[1], m.ambient[2], alpha};
+    const float diffuse[4] = {m.diffuse[0], m.diffuse[1], m.diffuse[2], alpha};
+    const float specular[4] = {m.specular[0], m.specular[1], m.specular[2], alpha};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
+}
+
+void draw_transparentMaterial(const Material& m)
+{
+    glColor4f(0, 0, 0, m.transparency);
+    // under lighting the face's alpha is the diffuse alpha: 0.3 transparency lets 30 % through
+    draw_material(m, 1.0f - m.transparency);
+}
+
+bool draw_faceTexture(const Face& face, int& lastBound)
+{
+    const Material* m = face.material;
+    if (!m) return true;
+    if (m->texture == 0) return !m->textureFile.empty();
+    if (m->texture != lastBound) {
+        tex_bind(m->texture);
+        lastBound = m->texture;
+    }
+    return true;
+}
+
+void draw_bumpLight(float light[3])
+{
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    const Camera* camera = demoSystem.currentCamera;
+    if (camera) {
+        const float* c = camera->position;
+        for (int i = 0; i < 3; ++i) light[i] = m[4 * i] * c[0] + m[4 * i + 1] * c[1] + m[4 * i + 2] * c[2];
+        return;
+    }
+    // no camera this frame: the eye is the origin of eye space, x = A^-1 (0 - t) in model space
+    // (A the upper-left 3 x 3 part, t the translation); a singular matrix puts it at the origin
+    const float a00 = m[0], a01 = m[4], a02 = m[8];   // row-major names of the column-major matrix
+    const float a10 = m[1], a11 = m[5], a12 = m[9];
+    const float a20 = m[2], a21 = m[6], a22 = m[10];
+    const float c00 = a11 * a22 - a12 * a21, c01 = a02 * a21 - a01 * a22, c02 = a01 * a12 - a02 * a11;
+    const float c10 = a12 * a20 - a10 * a22, c11 = a00 * a22 - a02 * a20, c12 = a02 * a10 - a00 * a12;
+    const float c20 = a10 * a21 - a11 * a20, c21 = a01 * a20 - a00 * a21, c22 = a00 * a11 - a01 * a10;
+    const float det = a00 * c00 + a01 * c10 + a02 * c20;
+    if (det == 0 || !std::isfinite(det)) {
+        light[0] = light[1] = light[2] = 0;
+        return;
+    }
+    const float t0 = -m[12], t1 = -m[13], t2 = -m[14];
+    light[0] = (c00 * t0 + c01 * t1 + c02 * t2) / det;
+    light[1] = (c10 * t0 + c11 * t1 + c12 * t2) / det;
+    light[2] = (c20 * t0 + c21 * t1 + c22 * t2) / det;
+}
+
+void draw_lightTangents(Model* model, const float light[3])
+{
+    for (MeshObject& obj : model->objects)
+        for (Vertex& v : obj.vertices) {
+            float l[3] = {light[0] - v.position[0], light[1] - v.position[1], light[2] - v.position[2]};
+            const float length = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+            if (length != 0)
+                for (float& x : l) x /= length;
+            v.lightTangent[0] = l[0] * v.tangent[0] + l[1] * v.tangent[1] + l[2] * v.tangent[2];
+            v.lightTangent[1] = l[0] * v.binormal[0] + l[1] * v.binormal[1] + l[2] * v.binormal[2];
+            v.lightTangent[2] = l[0] * v.normal[0] + l[1] * v.normal[1] + l[2] * v.normal[2];
+        }
+}
+
+void draw_bumpUnits(int texture, int cubeMap)
+{
+    tex_activeUnit(0);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glEnable(GL_TEXTURE_2D);
+    // a layer without a picture: the default texture object, which samples nothing
+    if (texture > 0) tex_bind(texture);
+    else tex_bindName(GL_TEXTURE_2D, 0);
+    tex_envMode(GL_MODULATE);
+
+    tex_activeUnit(1);
+    glClientActiveTextureARB(GL_TEXTURE1_ARB);
+    glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+    tex_bindName(GL_TEXTURE_CUBE_MAP_ARB, static_cast<GLuint>(cubeMap));
+    tex_envMode(GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+}
+
+void draw_bumpUnitsOff()
+{
+    tex_activeUnit(1);
+    glDisable(GL_TEXTURE_CUBE_MAP_ARB);   // the combine settings stay
+    tex_activeUnit(0);
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_2D);
+}
+
+// ---------------------------------------------------------------- the routines
+
+void immediate_onlyvertex3ds(Model* model)
+{
+    glBegin(GL_POINTS);
+    for (const MeshObject& obj : model->objects)
+        for (const Vertex& v : obj.vertices) glVertex3fv(v.position);
+    glEnd();
+}
+
+void immediate_vertex3ds(Model* model) { draw_faces(model, Normals::none); }
+
+void immediate_normal3ds(Model* model) { draw_faces(model, Normals::vertex); }
+
+void immediate_flat3ds(Model* model) { draw_lit(model, Normals::face); }
+
+void immediate_smooth3ds(Model* model) { draw_lit(model, Normals::vertex); }
+
+void immediate_facenormals3ds(Model* model, float length)
+{
+    glBegin(GL_LINES);
+    for (const MeshObject& obj : model->objects)
+        for (const Face& face : obj.faces) {
+            if (face.cornerCount <= 2) continue;
+            float centre[3] = {0, 0, 0};
+            for (unsigned k = 0; k < face.cornerCount; ++k) {
+                const float* p = obj.vertices[face.corners[k].vertex].position;
+                for (int i = 0; i < 3; ++i) centre[i] += p[i];
+            }
+            for (float& x : centre) x /= face.cornerCount;
+            glVertex3fv(centre);
+            glVertex3f(centre[0] + length * face.normal[0], centre[1] + length * face.normal[1],
+                       centre[2] + length * face.normal[2]);
+        }
+    glEnd();
+}
+
+void immediate_texture3ds(Model* model)
+{
+    int lastBound = kNoTextureBound;
+    for (const MeshObject& obj : model->objects) {
+        if (obj.texCoordListCount() == 0) continue;
+        for (const Face& face : obj.faces) {
+            if (!draw_faceTexture(face, lastBound)) continue;
+            glBegin(GL_POLYGON);
+            for (unsigned k = 0; k < face.cornerCount; ++k) {
+                const FaceCorner& c = face.corners[k];
+                glTexCoord2f(c.u, c.v);
+                glVertex3fv(obj.vertices[c.vertex].position);
+            }
+            glEnd();
+        }
+    }
+}
+
+void immediate_bump3ds(Model* model, int texture, int cubeMap)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+
+    float light[3];
+    draw_bumpLight(light);
+    draw_lightTangents(model, light);
+    draw_bumpUnits(texture, cubeMap);
+    for (const MeshObject& obj : model->objects) {
+        if (obj.texCoordListCount() == 0) continue;
+        for (const Face& face : obj.faces) {
+            glBegin(GL_POLYGON);
+            for (unsigned k = 0; k < face.cornerCount; ++k) {
+                const FaceCorner& c = face.corners[k];
+                const Vertex& v = obj.vertices[c.vertex];
+                glMultiTexCoord2fARB(GL_TEXTURE0_ARB, c.u, c.v);
+                glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, v.lightTangent);
+                glVertex3fv(v.position);
+            }
+            glEnd();
+        }
+    }
+    draw_bumpUnitsOff();
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
