@@ -89,6 +89,12 @@ void render_ray();
 void load_objectShader();   // sections/object.cpp
 void render_objectShader();
 
+void load_objectMatrix();   // sections/object_matrix.cpp
+void render_objectMatrix();
+
+void load_objectMorph();   // sections/object_morph.cpp
+void render_objectMorph();
+
 void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
 
 #include <climits>
@@ -121,6 +127,7 @@ inline int section_bufferNumber(float value)
 // is refused at load (a count of 2e9 would make one frame never end).
 constexpr int kMaxEffectCopies = 1024;       // efxAccum, efxRadialBlur and efxRadialGlow copies
 constexpr int kMaxImageMatrixCount = 65536;  // imageMatrix copies of the picture
+constexpr int kMaxObjectCopies = 1000000;    // objectMatrix copies of the model
 
 // Param index of the running section read as a count of copies: truncated, or with roundUp
 // the number of whole i below it (2.5 gives 3); at most max ("Too many copies", naming the
