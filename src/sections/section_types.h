@@ -95,6 +95,16 @@ void render_objectMatrix();
 void load_objectMorph();   // sections/object_morph.cpp
 void render_objectMorph();
 
+void load_particleMatrix();   // sections/particles.cpp
+void render_particleMatrix();
+void load_particleObject();
+void render_particleObject();
+void load_particleTex();
+void render_particleTex();
+void load_pathway();
+void init_pathway();
+void render_pathway();
+
 void load_unbuilt();   // sections/unbuilt.cpp: the load of every type not built yet (a fatal error)
 
 #include <climits>

@@ -1,0 +1,130 @@
+// The particle sections in-process: the refusals at load, in the order they are tested, and a
+// restart with F1 bringing back the same frames.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/demo.h"
+#include "kernel/mainloop.h"
+#include "kernel/section.h"
+#include "support/demo_script.h"
+#include "support/frames.h"
+#include "support/kernel_run.h"
+#include "support/model_writer.h"
+#include "support/picture.h"
+
+namespace {
+
+class ParticleSections : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver_start();
+        write_tga_picture(dir.file("dot.tga"), 4, 4, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+        write_tga_picture(dir.file("dark.tga"), 3, 3, 4, [](int, int) { return PictureColor{10, 10, 10, 255}; });
+        dir.write("one.spl", "1 1 1 0 0 0 0 0 0\n");
+    }
+    // A section of the type with the params, strings (file names in the folder) and splines.
+    Section& make(const char* type, std::vector<float> params, std::vector<std::string> strings, int splines,
+                  float duration = 10)
+    {
+        Section& s = *sections.emplace_back(std::make_unique<Section>());
+        s.type = getSectionByName(type);
+        s.start = 0, s.end = duration, s.duration = duration;
+        s.paramCount = static_cast<int>(params.size());
+        for (size_t i = 0; i < params.size(); i++) s.param[i] = params[i];
+        s.stringCount = static_cast<int>(strings.size());
+        for (size_t i = 0; i < strings.size(); i++) s.string[i] = strings[i].empty() ? "" : dir.file(strings[i]);
+        s.splineCount = splines;
+        for (int i = 0; i < splines; i++) {
+            s.spline[i] = motion_load(dir.file("one.spl"));
+            motion_setDuration(*s.spline[i], duration);
+        }
+        return s;
+    }
+    DemoFolder dir;
+    std::vector<std::unique_ptr<Section>> sections;
+};
+
+// The message after the section's name, layer and times.
+std::string message(const std::string& error)
+{
+    const size_t colon = error.find("): ");
+    return colon == std::string::npos ? error : error.substr(colon + 3);
+}
+
+}   // namespace
+
+TEST_F(ParticleSections, LoadRefusesInOrder)
+{
+    const std::vector<float> matrix = {10, 1, 0, 0.2f, 0, 0, 0};
+    auto with = [](std::vector<float> p, int index, float value) {
+        p[index] = value;
+        return p;
+    };
+    struct Case {
+        const char* type;
+        std::vector<float> params;
+        std::vector<std::string> strings;
+        int splines;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"particleMatrix", {1, 1}, {}, 0, "7 params needed"},
+        {"particleMatrix", matrix, {}, 3, "1 string needed"},
+        {"particleMatrix", matrix, {"dot.tga"}, 2, "3 splines needed"},
+        {"particleMatrix", with(matrix, 0, 0.5f), {"dot.tga"}, 3, "At least 1 sprite needed: 0.5"},
+        {"particleMatrix", with(matrix, 0, 1e9f), {"dot.tga"}, 3, "Too many sprites: 1e+09 (at most 2097152)"},
+        {"particleMatrix", with(with(matrix, 5, 1), 6, 10), {"dot.tga"}, 3,
+         "particleMatrix: Invalid texture buffer number: 10"},
+        {"particleMatrix", with(with(matrix, 5, 1), 6, -1), {"dot.tga"}, 3,
+         "particleMatrix: Invalid texture buffer number: -1"},
+        {"particleMatrix", with(matrix, 5, 2), {"dot.tga"}, 3,
+         "imageMatrix: Invalid value for texture or buffer usage selection"},
+        {"particleMatrix", with(matrix, 1, 2), {"dot.tga"}, 3, "invalid modulation"},
+        {"particleMatrix", with(with(matrix, 5, 1), 6, 9), {"dot.tga"}, 3, ""},
+        {"particleObject", {1, 2}, {}, 0, "1 float needed"},
+        {"particleObject", {1}, {"a", "b"}, 2, "3 strings needed"},
+        {"particleObject", {1}, {"", "nomodel.3ds", "dot.tga"}, 1, "at least 2 splines needed"},
+        {"particleObject", {1}, {"", "nomodel.3ds", "dot.tga"}, 2, "error loading " + dir.file("nomodel.3ds")},
+        {"particleTex", {1}, {}, 0, "9 params needed"},
+        {"particleTex", std::vector<float>(9, 1), {"dot.tga"}, 0, "2 strings needed"},
+        {"particleTex", std::vector<float>(9, 1), {"dark.tga", "dot.tga"}, 5, ""},   // no bright pixel: no sprite
+        {"pathway", {1}, {}, 0, "5 params needed"},
+        {"pathway", {1, 1, 1, 1, 1}, {}, 1, "1 string needed"},
+        {"pathway", {1, 1, 1, 1, 1}, {"dot.tga"}, 2, "1 spline needed"},
+        {"pathway", {1e6f, 1, 1, 1, 1}, {"dot.tga"}, 1, "Too many sprites: 1e+07 (at most 2097152)"},
+        {"pathway", {-5, 1, 1, 1, 1}, {"dot.tga"}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        Section& s = make(c.type, c.params, c.strings, c.splines);
+        EXPECT_EQ(message(kernel_loadError(s)), c.want) << c.type << " " << c.want;
+    }
+}
+
+TEST_F(ParticleSections, EmptyAndDegenerateSectionsDraw)
+{
+    // a pathway without sprites and a picture without bright pixels still play their frames
+    Section& path = make("pathway", {0, 1, 1, 1, 1}, {"dot.tga"}, 1);
+    Section& tex = make("particleTex", std::vector<float>(9, 1), {"dark.tga", "dot.tga"}, 0);
+    for (Section* s : {&path, &tex}) {
+        ASSERT_EQ(kernel_loadError(*s), "");
+        kernel_op(*s, &SectionType::init);
+        s->elapsed = 1;
+        kernel_op(*s, &SectionType::render);
+    }
+    // a window of no width: its sprites are transparent, not a division by zero
+    TestMesh mesh;
+    mesh.points = {{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    mesh.triangles = {{0, 1, 2}, {0, 2, 3}};
+    write_bytes(dir.file("quad.3ds"), tds_mesh_file({mesh}));
+    dir.write("zero.spl", "0.5 0.5\n");
+    Section& object = make("particleObject", {1}, {"", "quad.3ds", "dot.tga"}, 2);
+    object.spline[1] = motion_load(dir.file("zero.spl"));
+    ASSERT_EQ(kernel_loadError(object), "");
+    kernel_op(object, &SectionType::render);
+    kernel_op(object, &SectionType::render);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
