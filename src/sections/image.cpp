@@ -28,19 +28,18 @@ struct BackgroundVars : SectionVars {
     int texture = -1;
 };
 
-// Scale, rotation about x, y and z, then translation from spline 0 (channels 0 to 8).
-void spline_transform()
+}   // namespace
+
+void section_splineTransform(int index)
 {
     SplineSample v;
-    dkernel_getSpline(0, mySection->elapsed, v.data());
+    dkernel_getSpline(index, mySection->elapsed, v.data());
     glScalef(v[0], v[1], v[2]);
     glRotatef(v[3], 1, 0, 0);
     glRotatef(v[4], 0, 1, 0);
     glRotatef(v[5], 0, 0, 1);
     glTranslatef(v[6], v[7], v[8]);
 }
-
-}   // namespace
 
 // ---------------------------------------------------------------- image
 
@@ -63,7 +62,7 @@ void render_image()
     glColor4f(0, 0, 0, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    spline_transform();
+    section_splineTransform(0);
     rect3d_render(&v.quad);
     glPopMatrix();
     overlay_end(OverlayBlend::SectionAlpha, false);
@@ -94,7 +93,7 @@ void render_imagePart()
     overlay_begin(OverlayBlend::SectionAlpha, false);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    spline_transform();
+    section_splineTransform(0);
 
     // the left quad shows the visible part; the right one stretches the column at the split
     const float split = (visible - 0.5f) * tex_array[v.texture]->origWidth;

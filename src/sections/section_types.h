@@ -54,6 +54,10 @@ void render_efxSwirl();
 void load_efxViewport();
 void render_efxViewport();
 
+// sections/image.cpp: the spline transform of the running section's spline index on the
+// modelview matrix: scale, rotation about x, y and z, then translation (channels 0 to 8).
+void section_splineTransform(int index);
+
 void load_background();   // sections/image.cpp
 void render_background();
 void load_image();
