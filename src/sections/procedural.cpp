@@ -13,8 +13,11 @@
 #include "kernel/report.h"
 #include "kernel/section.h"
 #include "render/camera.h"
+#include "render/particles.h"
 #include "render/quad.h"
 #include "render/random.h"
+#include "resources/texture.h"
+#include "sections/overlay.h"
 #include "sections/section_types.h"
 
 namespace {
@@ -32,6 +35,14 @@ struct MacroBoxVars : SectionVars {
     float alphaTo = 0;         // param 2
     int layers = 0;            // param 0, truncated
     int buffer = -1;           // render buffer of param 5 when param 4 is 2
+};
+
+struct PaintexVars : SectionVars {
+    std::unique_ptr<ParticleSystem> system;   // one sprite per pixel row
+    ImageQuad quad;
+    int texture = -1;                   // the picture
+    int width = 0, height = 0;          // the picture's size after size limiting
+    std::vector<uint8_t> rgb;           // its pixels as rows of width r, g, b triples
 };
 
 struct RayVars : SectionVars {
@@ -78,6 +89,49 @@ void ray_glowSegment(const RayVars& v, const float* p, const float* q)
         glEnd();
         if (!(w > static_cast<float>(k))) break;
     }
+}
+
+// The picture's pixels as r, g, b triples, rows of t.width, whatever the pixel size and order
+// the texture manager keeps them in. A picture whose pixels went with an earlier upload is
+// read back from OpenGL's copy, sampled to its size.
+std::vector<uint8_t> paintex_pixels(int index)
+{
+    const Texture& t = *tex_array[index];
+    const size_t w = static_cast<size_t>(t.width), h = static_cast<size_t>(t.height);
+    std::vector<uint8_t> rgb(w * h * 3);
+    const int size = t.components;
+    if (t.data && size >= 1 && static_cast<size_t>(t.rowLength) >= w * size) {
+        const bool bgr = t.format == GL_BGR || t.format == GL_BGRA;
+        for (size_t y = 0; y < h; y++) {
+            const uint8_t* row = t.data + y * static_cast<size_t>(t.rowLength);
+            for (size_t x = 0; x < w; x++) {
+                const uint8_t* p = row + x * size;
+                uint8_t* out = &rgb[(y * w + x) * 3];
+                if (size < 3)
+                    out[0] = out[1] = out[2] = p[0];   // grey levels
+                else
+                    out[0] = p[bgr ? 2 : 0], out[1] = p[1], out[2] = p[bgr ? 0 : 2];
+            }
+        }
+        return rgb;
+    }
+
+    tex_bind(index);
+    GLint glWidth = 0, glHeight = 0, alignment = 4;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &glWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &glHeight);
+    if (glWidth <= 0 || glHeight <= 0) return rgb;   // nothing to read: black
+    std::vector<uint8_t> copy(static_cast<size_t>(glWidth) * glHeight * 3);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, copy.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    for (size_t y = 0; y < h; y++)
+        for (size_t x = 0; x < w; x++) {
+            const size_t from = ((y * glHeight / h) * glWidth + x * glWidth / w) * 3;
+            for (int k = 0; k < 3; k++) rgb[(y * w + x) * 3 + k] = copy[from + k];
+        }
+    return rgb;
 }
 
 }   // namespace
@@ -130,6 +184,75 @@ void render_macroBox()
     camera_glprojection(camera);
     camera_glmatrix(camera);
     section_undoBlend();
+}
+
+// ---------------------------------------------------------------- paintex
+
+void load_paintex()
+{
+    Section& s = *mySection;
+    if (s.paramCount != 1) section_error("1 param needed");
+    if (s.stringCount != 2) section_error("2 strings needed");
+    if (s.splineCount != 1) section_error("1 spline needed");
+    auto vars = std::make_unique<PaintexVars>();
+    // the section keeps its own copy of the picture's colours, so the texture manager need
+    // not keep the pixels after the upload
+    vars->texture = tex_load(s.string[0]);
+    tex_properties(vars->texture, kTexNoMipmaps);
+    vars->rgb = paintex_pixels(vars->texture);
+    tex_upload(vars->texture);
+    const Texture& t = *tex_array[vars->texture];
+    vars->width = t.width;
+    vars->height = t.height;
+
+    vars->system = particlesystem_init(vars->height, s.param[0]);
+    ParticleSystem* system = vars->system.get();
+    system->textures = {tex_load(s.string[1])};
+    system->textureCount = 1;
+    tex_properties(system->textures[0], kTexNoMipmaps | kTexModulate);
+    for (int i = 0; i < system->count; i++) {
+        system->particles[i].active = 1;
+        system->particles[i].texture = 0;
+    }
+    particlesystem_load(system);
+    s.vars = std::move(vars);
+}
+
+void init_paintex()
+{
+    auto& v = mySection->varsAs<PaintexVars>();
+    rect3d_init(&v.quad, v.texture, static_cast<float>(v.width), static_cast<float>(v.height));
+}
+
+void render_paintex()
+{
+    auto& v = mySection->varsAs<PaintexVars>();
+    overlay_begin(OverlayBlend::SectionAlpha, false);
+
+    // the quad shows the picture's columns 0 to f at their own places
+    const float f = section_progress();
+    ImageQuad& q = v.quad;
+    const float x = q.left + f * (q.right - q.left);
+    q.corner[1][0] = q.corner[2][0] = x;
+    q.texcoord[1][0] = q.texcoord[2][0] = f;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    section_splineTransform(0);
+    rect3d_render(&q);
+
+    // the sprites ride the edge, each coloured like the pixel of its row there
+    const int column = std::clamp(section_paramInt(static_cast<float>(v.width) * f), 0, v.width - 1);
+    ParticleSystem* system = v.system.get();
+    for (int i = 0; i < v.height; i++) {
+        particle_position(system, i, x, static_cast<float>(v.height - i) - q.top, 0);
+        system->particles[i].active = 1;
+        const uint8_t* p = &v.rgb[(static_cast<size_t>(i) * v.width + column) * 3];
+        particle_color(system, i, p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 0.3f);
+    }
+    particle_render(system);
+
+    glPopMatrix();
+    overlay_end(OverlayBlend::SectionAlpha, false);
 }
 
 // ---------------------------------------------------------------- ray

@@ -37,7 +37,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"objectMorph",          nullptr,                load_objectMorph,         nullptr,                 render_objectMorph,         nullptr},
     {"objectShader",         nullptr,                load_objectShader,        nullptr,                 render_objectShader,        nullptr},
     {"objectMatrix",         nullptr,                load_objectMatrix,        nullptr,                 render_objectMatrix,        nullptr},
-    {"paintex",              nullptr,                load_unbuilt,             nullptr,                 nullptr,                    nullptr},
+    {"paintex",              nullptr,                load_paintex,             init_paintex,            render_paintex,             nullptr},
     {"particleMatrix",       nullptr,                load_particleMatrix,      nullptr,                 render_particleMatrix,      nullptr},
     {"particleObject",       nullptr,                load_particleObject,      nullptr,                 render_particleObject,      nullptr},
     {"particleTex",          nullptr,                load_particleTex,         nullptr,                 render_particleTex,         nullptr},

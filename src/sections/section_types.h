@@ -88,6 +88,9 @@ void end_light();
 
 void load_macroBox();   // sections/procedural.cpp
 void render_macroBox();
+void load_paintex();
+void init_paintex();
+void render_paintex();
 void load_ray();
 void render_ray();
 void load_objectShader();   // sections/object.cpp

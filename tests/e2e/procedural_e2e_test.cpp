@@ -137,6 +137,57 @@ TEST_F(Procedural, TwoRunsGiveTheSameFrames)
     for (int n = 0; n < 8; n++) EXPECT_EQ(read_frame(dir, n).rgb, first[n].rgb) << "frame " << n;
 }
 
+TEST_F(Procedural, PaintexPaintsFromLeftToRight)
+{
+    // 64 x 32: the left half green; the right half blue above red. Drawn 5 window pixels a
+    // picture pixel across and 3.75 up: columns 160 to 480, rows 180 to 300. The sprites are
+    // one picture pixel wide and tall (half size 32 under the scale of 1/64 of the placement
+    // spline, which counts twice on camera-facing sprites), centred on the top of their rows.
+    const PicturePixel paint = [](int x, int y) {
+        if (x < 32) return PictureColor{0, 255, 0};
+        return y < 16 ? PictureColor{0, 0, 255} : PictureColor{255, 0, 0};
+    };
+    write_tga_picture(dir.file("paint24.tga"), 64, 32, 3, paint);
+    write_tga_picture(dir.file("paint32.tga"), 64, 32, 4, paint);
+    write_tga_picture(dir.file("paintback.tga"), 64, 32, 3, paint);
+    write_tga_picture(dir.file("dot.tga"), 4, 4, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+    dir.write("paint.spl", "0.015625 0.015625 1 0 0 0 0 0 0\n");
+    auto paintex = [](float start, const std::string& picture) {
+        return section_block("paintex", start, start + 2, 1,
+                             "param 32\nstring " + picture + "\nstring dot.tga\nspline paint.spl\n"
+                             "blend SRC_ALPHA ONE_MINUS_SRC_ALPHA\n");
+    };
+    // the third picture is also an image's, loaded before it: its upload kept no pixels
+    const PlayerRun run = play(6, paintex(0, "paint24.tga") + paintex(2, "paint32.tga") + paintex(4, "paintback.tga") +
+                                      section_block("image", 3.75f, 4, 0, "string paintback.tga\nspline paint.spl\n"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const Rgb kGreen{0, 255, 0};
+    struct Probe {
+        int x, y;
+        Rgb want;
+        const char* what;
+    } half[] = {
+        {200, 240, kGreen, "the left half is painted"},
+        {440, 240, kBlack, "the right half is not yet"},
+        {321, 270, {0, 0, 77}, "a blue sprite of alpha 0.3 on the edge, upper rows"},
+        {321, 210, {77, 0, 0}, "a red sprite on the edge, lower rows"},
+        {316, 270, kGreen, "painted up to the sprites"},
+        {321, 320, kBlack, "no sprite above the picture"},
+    }, early[] = {
+        {180, 240, kGreen, "an eighth painted"},
+        {260, 240, kBlack, "the rest not yet"},
+        {201, 240, {0, 77, 0}, "green sprites at the edge"},
+    };
+    // frames 5, 13 and 21 show half time (a section sees the second of the frame before), 2 an eighth
+    for (int frame : {5, 13, 21}) {
+        for (const Probe& p : half)
+            EXPECT_TRUE(near(at(frame, p.x, p.y), p.want, 3))
+                << p.what << ", frame " << frame << ": " << to_string(at(frame, p.x, p.y));
+    }
+    for (const Probe& p : early)
+        EXPECT_TRUE(near(at(2, p.x, p.y), p.want, 3)) << p.what << ": " << to_string(at(2, p.x, p.y));
+}
+
 TEST_F(Procedural, BadScripts)
 {
     // huge and negative counts, tiny and missing pictures: a clear message, or frames that draw
@@ -144,6 +195,7 @@ TEST_F(Procedural, BadScripts)
     dir.write("colour.spl", "1 1 1\n");
     dir.write("many.spl", "-0.5 0 0  0.5 0 0  0.3 1000000000 1 1000000000\n");
     const std::string rayLines = "\nspline many.spl\nspline colour.spl\n";
+    const std::string paintexLines = "param 8\nstring box.tga\nstring box.tga\nspline many.spl\n";
     struct Case {
         const char* what;
         std::string sections;
@@ -168,6 +220,11 @@ TEST_F(Procedural, BadScripts)
         {"a billion rays a billion pixels wide", section_block("ray", 0, 0.25f, 1, "param 1 1024" + rayLines), nullptr},
         {"no segments", section_block("ray", 0, 1, 1, "param 1 0" + rayLines), nullptr},
         {"negative segments", section_block("ray", 0, 1, 1, "param 0 -5" + rayLines), nullptr},
+        {"paintex of a 1 x 1 picture", section_block("paintex", 0, 1, 1, paintexLines), nullptr},
+        {"paintex of a missing picture", section_block("paintex", 0, 1, 1, "param 8\nstring missing.tga\nstring box.tga\nspline many.spl\n"),
+         "Error: Error loading 'missing.tga': No such file or directory"},
+        {"paintex without its sprite", section_block("paintex", 0, 1, 1, "param 8\nstring box.tga\nspline many.spl\n"),
+         "Error: paintex (1, 0.000000 -> 1.000000): 2 strings needed"},
     };
     for (const Case& c : cases) {
         const PlayerRun run = play(1, c.sections);
