@@ -53,6 +53,20 @@ void add_quad_grid(SampleMesh& m, int columns, int rows, bool wrapColumns, bool 
         }
 }
 
+// Drops the triangles of no area: a grid wrapped round a sphere has them at the poles, where
+// a row of points meets in one place. Their direction is undefined, and the outline render
+// mode, which draws the faces turned away from the camera as lines, draws them as a dark
+// star at a pole that faces the camera. The points stay, so the point order is unchanged.
+void drop_degenerate(SampleMesh& m)
+{
+    std::erase_if(m.triangles, [&](const std::array<uint32_t, 3>& t) {
+        const auto &p = m.points[t[0]], &q = m.points[t[1]], &r = m.points[t[2]];
+        const float a[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, b[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        return n[0] * n[0] + n[1] * n[1] + n[2] * n[2] < 1e-12f;
+    });
+}
+
 SampleMesh torus_knot()
 {
     SampleMesh m;
@@ -167,6 +181,7 @@ SampleMesh morph_shape(bool cube)
             m.uv.push_back({float(x) / columns, float(y) / rows});
         }
     add_quad_grid(m, columns, rows, true, false);
+    drop_degenerate(m);
     return m;
 }
 
@@ -185,6 +200,7 @@ SampleMesh moon()
             m.uv.push_back({float(x) / columns, float(y) / rows});
         }
     add_quad_grid(m, columns, rows, false, false);
+    drop_degenerate(m);
     return m;
 }
 
