@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "kernel/lines.h"
 #include "kernel/parser.h"
@@ -16,35 +17,25 @@
 
 int layers_textureFlags() { return kTexNoMipmaps | kTexClamp | kTexModulate; }
 
-// The middle row of a picture as a one-dimensional texture (linear, clamped, modulated).
+// The middle row of a picture as a one-dimensional texture (linear, clamped, modulated). The
+// picture is decoded afresh: a texture loaded from it already may have given its pixels up.
 static int layers_rampTexture(const std::string& path)
 {
-    const int picture = tex_load(path);
-    const Texture& t = *tex_array[picture];
-    std::vector<unsigned char> row;
-    GLenum format = t.format;
-    int components = t.components, width = t.width;
-    if (t.data) {
-        const size_t bytes = static_cast<size_t>(width) * components;
-        const unsigned char* middle = t.data + static_cast<size_t>(t.height / 2) * t.rowLength;
-        row.assign(middle, middle + bytes);
-    } else {
-        // another section uploaded the picture already and let its pixels go: read them back
-        GLint w = 0, h = 0;
-        tex_bindName(GL_TEXTURE_2D, t.glId);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        std::vector<unsigned char> all(static_cast<size_t>(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        format = GL_RGBA, components = 4, width = w;
-        row.assign(all.begin() + static_cast<size_t>(h / 2) * w * 4, all.begin() + static_cast<size_t>(h / 2 + 1) * w * 4);
-    }
-    tex_free(picture);   // this use only: a picture another section holds stays
-    if (width <= 0) dkernel_error("Error loading '%s': empty picture", path.c_str());
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> picture(tex_decodePicture(path, tex_readPicture(path)),
+                                                                 SDL_FreeSurface);
+    const SDL_Surface& s = *picture;
+    const SDL_PixelFormat& pf = *s.format;
+    if (pf.palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
+    if (s.w <= 0 || s.h <= 0 || !s.pixels) dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
+    if (pf.BitsPerPixel != 24 && pf.BitsPerPixel != 32) dkernel_error("Unsupported format in '%s'", path.c_str());
+    const int components = pf.BytesPerPixel;
+    const bool redFirst = pf.Rshift < pf.Bshift;
+    const GLenum format = components == 3 ? (redFirst ? GL_RGB : GL_BGR) : (redFirst ? GL_RGBA : GL_BGRA);
+    // as wide as the picture, within the size limit of the texture detail
+    const int width = std::min(s.w, tex_maxSizes[std::clamp(tex_detail, 0, kDetailLevels - 1)]);
+    const auto* middle = static_cast<const unsigned char*>(s.pixels) + static_cast<size_t>(s.h / 2) * s.pitch;
     const int ramp = tex_new(width, 1, format, components);
-    std::copy(row.begin(), row.end(), tex_array[ramp]->data);
+    tex_scale(middle, s.w, 1, s.pitch, tex_array[ramp]->data, width, 1, components);
     tex_properties(ramp, layers_textureFlags() | kTex1D);
     tex_upload(ramp);
     return ramp;

@@ -186,6 +186,8 @@ GLint tex_buildMipmaps(const Texture& t, const unsigned char* pixels)
     return gluBuild2DMipmaps(GL_TEXTURE_2D, t.components, w, h, t.format, GL_UNSIGNED_BYTE, scaled.data());
 }
 
+}   // namespace
+
 // The whole picture file; only a regular file of a sane size is read (a FIFO would block).
 std::vector<unsigned char> tex_readPicture(const std::string& path)
 {
@@ -213,6 +215,8 @@ std::vector<unsigned char> tex_readPicture(const std::string& path)
     bytes.resize(done);
     return bytes;
 }
+
+namespace {
 
 GLint tex_internalFormat(const Texture& t)
 {

@@ -87,6 +87,9 @@ struct PictureCheck {
     std::string warning;          // a fault the picture still loads with (a JPEG cut short)
 };
 PictureCheck tex_checkPicture(const std::string& path, const unsigned char* bytes, size_t size);
+// The bytes of a picture file, read from the file system directly (a regular file of at most
+// kMaxPictureFileBytes); fatal "Error loading '%s': %s" when it cannot be read.
+std::vector<unsigned char> tex_readPicture(const std::string& path);
 // Checks and decodes a picture held in memory; path names it in messages and gives the TGA
 // extension. Fatal "Error loading '%s': %s" when it cannot; the surface is the caller's.
 SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsigned char>& bytes);

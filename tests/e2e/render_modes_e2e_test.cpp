@@ -140,7 +140,7 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     for (uint32_t i = 0; i < 4; ++i) uv.push_back({i, 0, sq.uv[i][0], sq.uv[i][1]});
     write_bytes(dir.file("data/checker.lwo"),
                 lwo_file(lwo_tags({"checker"}) + lwo_chunk("LAYR", be16(0) + be16(0) + bef(0) + bef(0) + bef(0) + lwo_str("")) +
-                         lwo_points(sq.points) + lwo_pols({{0, 1, 2}, {0, 2, 3}}) + lwo_ptag("SURF", {{0, 0}, {1, 0}}) +
+                         lwo_points(sq.points) + lwo_pols({{0, 1, 2, 3}}) + lwo_ptag("SURF", {{0, 0}}) +
                          lwo_vmap(uv, false) + lwo_clip(1, "checker.tga") +
                          lwo_surf("checker", lwo_colr(1, 1, 1) + lwo_imag_block(1))));
 
@@ -167,13 +167,15 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     layer_file("shaded.lay", "{\nmode shaded\n" + white + "}\n");
     layer_file("flat.lay", "{\nmode flat\n" + white + "}\n");
     layer_file("wire.lay", "{\nmode wireframe\ncolor 1 0 0 1\nlinewidth 3\n}\n");
-    layer_file("outline.lay", "{\nmode color\ncolor 0.25 0.25 0.25 1\n}\n{\nmode outline\n" + white + "linewidth 3\n}\n");
+    layer_file("outline.lay", "{\nmode color\ncolor 0.25 0.25 0.25 1\n}\n{\nmode outline\n" + white + "linewidth 5\n}\n");
     layer_file("points.lay", "{\nmode vertexes\n" + white + "linewidth 5\n}\n");
     layer_file("normals.lay", "{\nmode normals\n" + white + "}\n");
     layer_file("texture.lay", "{\nmode texture\n" + white + "}\n");
     layer_file("env0.lay", "{\nmode environment\n" + white + "}\n");
     layer_file("env.lay", "{\nmode environment\n" + white + "texture data/green.tga\n}\n");
     layer_file("cell.lay", "{\nmode cell\n" + white + "texture data/ramp.tga\n}\n");
+    // the same ramp after a layer without a mode loaded it as an ordinary picture
+    layer_file("shared.lay", "{\ntexture data/ramp.tga\n}\n{\nmode cell\n" + white + "texture data/ramp.tga\n}\n");
     layer_file("bump.lay", "{\nmode bump\n" + white + "texture data/flat.tga\n}\n");
     layer_file("ridged.lay", "{\nmode bump\n" + white + "texture data/ridged.tga\n}\n");
 
@@ -183,12 +185,14 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
         {"checker.3ds", "texture.lay"}, {"checker.lwo", "texture.lay"}, {"sphere.3ds", "env0.lay"},
         {"sphere.3ds", "env.lay"},     {"sphere.3ds", "cell.lay"},   {"ball.3ds", "bump.lay"},
         {"ball.3ds", "ridged.lay"},  {"glass.3ds", "shaded.lay"},
+        {"sphere.3ds", "shared.lay"},
     };
-    std::string script = camera(7) + section_block("light", 0, 1, 2, "param 0\nspline colours.spl\nspline right.spl\n") +
+    std::string script = camera(7.5f) + section_block("light", 0, 1, 2, "param 0\nspline colours.spl\nspline right.spl\n") +
                          section_block("light", 6.5f, 7, 2, "param 0\nspline colours.spl\nspline ahead.spl\n");
-    for (int k = 0; k < 14; ++k) script += object(k * 0.5f, k * 0.5f + 0.5f, windows[k][0], windows[k][1]);
-    const PlayerRun run = play(7, script);
+    for (int k = 0; k < 15; ++k) script += object(k * 0.5f, k * 0.5f + 0.5f, windows[k][0], windows[k][1]);
+    const PlayerRun run = play(7.5f, script);
     ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("Warning"), std::string::npos) << "an OpenGL error";
     auto frame = [&](int window) { return read_frame(dir, 2 * window + 1); };
 
     {   // shaded, lit from the right: bright there, dark on the left, a smooth gradient
@@ -217,7 +221,10 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
         EXPECT_TRUE(near(image_pixel(f, 320, 240), Rgb{64, 64, 64}, 3)) << to_string(image_pixel(f, 320, 240));
         auto whiteish = [](const Rgb& c) { return c[0] > 200; };
         EXPECT_TRUE(runs(f, 240, 320, 390, whiteish).empty()) << "a line inside the silhouette";
-        EXPECT_FALSE(runs(f, 240, 395, 440, whiteish).empty()) << "no outline at the silhouette";
+        const std::vector<int> edge = runs(f, 240, 395, 440, whiteish);
+        EXPECT_FALSE(edge.empty()) << "no outline at the silhouette";
+        // lines 5 wide along the silhouette: the inner half lies behind the fill
+        EXPECT_GE(edge.empty() ? 0 : *std::max_element(edge.begin(), edge.end()), 2) << "lines 5 pixels wide";
         EXPECT_TRUE(near(image_pixel(f, 470, 240), kBlack));
     }
     {   // vertexes: a 5-pixel point at each corner of the square, nothing between them
@@ -237,7 +244,7 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
         EXPECT_TRUE(near(image_pixel(f, 270, 290), Rgb{0, 0, 255}, 4)) << to_string(image_pixel(f, 270, 290));
         EXPECT_TRUE(near(image_pixel(f, 370, 290), Rgb{255, 255, 0}, 4)) << to_string(image_pixel(f, 370, 290));
     }
-    {   // texture, LWO2: v flipped by the reader, so picture row 0 is at the top
+    {   // texture, LWO2 (one quad): v flipped by the reader, so picture row 0 is at the top
         const TgaImage f = frame(7);
         EXPECT_TRUE(near(image_pixel(f, 270, 290), Rgb{255, 0, 0}, 4)) << to_string(image_pixel(f, 270, 290));
         EXPECT_TRUE(near(image_pixel(f, 370, 290), Rgb{0, 255, 0}, 4)) << to_string(image_pixel(f, 370, 290));
@@ -246,10 +253,10 @@ TEST_F(RenderModes, EveryModeDrawsWhatItShould)
     // environment without a texture draws nothing; with one, the sphere shows it
     EXPECT_TRUE(near(image_pixel(frame(8), 320, 240), kBlack)) << to_string(image_pixel(frame(8), 320, 240));
     EXPECT_TRUE(near(image_pixel(frame(9), 320, 240), Rgb{0, 255, 0}, 4)) << to_string(image_pixel(frame(9), 320, 240));
-    {   // cell: the ramp's two colours as two bands, left and right; never the green rows
-        const TgaImage f = frame(10);
-        EXPECT_TRUE(near(image_pixel(f, 250, 240), Rgb{255, 0, 0}, 8)) << to_string(image_pixel(f, 250, 240));
-        EXPECT_TRUE(near(image_pixel(f, 390, 240), Rgb{0, 0, 255}, 8)) << to_string(image_pixel(f, 390, 240));
+    for (int window : {10, 14}) {   // cell: the ramp's two colours as two bands, never the green rows
+        const TgaImage f = frame(window);
+        EXPECT_TRUE(near(image_pixel(f, 250, 240), Rgb{255, 0, 0}, 8)) << window << to_string(image_pixel(f, 250, 240));
+        EXPECT_TRUE(near(image_pixel(f, 390, 240), Rgb{0, 0, 255}, 8)) << window << to_string(image_pixel(f, 390, 240));
     }
     {   // bump with a flat normal map: diffuse light from a point at the camera; a light from
         // far away would give 211, 198 and 186 at the last three
@@ -291,6 +298,7 @@ TEST_F(RenderModes, BumpWithoutCameraLightsFromTheEye)
     dir.write("near.spl", "0.1 0.1 0.1  0 0 0  0 0 -5\n");
     const PlayerRun run = play(1, object(0, 1, "sphere.3ds", "bump.lay", "spline near.spl\n"));
     ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("Warning"), std::string::npos) << "an OpenGL error";
     const TgaImage f = read_frame(dir, 1);
     // the eye is 1 (5 model units) from the centre: the middle faces it, 0.7 of the radius out
     // the surface turns away from it (a light from far away would still give it 180)
