@@ -58,11 +58,10 @@ void objectMatrix_tune(ObjectMatrixVars& v)
     dkernel_keyTake(SDLK_a);
 }
 
-// From one copy to the next: spline 1 plus the tuned offsets, translation first and scale last.
-void objectMatrix_step(const ObjectMatrixVars& v)
+// From one copy to the next: spline 1 (c, its value this frame) plus the tuned offsets,
+// translation first and scale last.
+void objectMatrix_step(const ObjectMatrixVars& v, const SplineSample& c)
 {
-    SplineSample c{};
-    dkernel_getSpline(1, mySection->elapsed, c.data());
     const std::array<float, 9>& o = v.offset;
     glTranslatef(c[6] + o[kTranslateX], c[7] + o[kTranslateY], c[8] + o[kTranslateZ]);
     glRotatef(c[3] + o[kRotateX], 1, 0, 0);
@@ -95,6 +94,8 @@ void render_objectMatrix()
 {
     auto& v = mySection->varsAs<ObjectMatrixVars>();
     const bool tuning = demoSystem.debug && v.interactive == 1;
+    SplineSample step{};   // the same at every copy of the frame: evaluated once
+    dkernel_getSpline(1, mySection->elapsed, step.data());
     object_placement();
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ZERO);
@@ -109,7 +110,7 @@ void render_objectMatrix()
             }
             render_layerMode(v.model, layer);
             if (tuning) objectMatrix_tune(v);
-            objectMatrix_step(v);
+            objectMatrix_step(v, step);
         }
         glPopMatrix();
     }

@@ -141,6 +141,28 @@ TEST(ObjectMatrix, NoCopiesStillSetTheLayersBlendAndColour)
     }
 }
 
+TEST(ObjectMatrix, AxisGizmoLeavesTheCopiesTheirLayerColour)
+{
+    DemoFolder dir;
+    driver_start();
+    write_bytes(dir.file("square.3ds"), tds_mesh_file({object_square(0, 0, 0.5f)}));
+    dir.write("red.lay", "{\nmode color\ncolor 1 0 0 1\n}\n");
+    auto s = hand_section(dir, "objectMatrix", {0, 2, 0}, {dir.path() + "/", "square.3ds", dir.file("red.lay")},
+                          {"1 1 1 0 0 0 0 0 0", "1 1 1 0 0 0 0 0 0"});
+    ASSERT_EQ(kernel_loadError(*s), "");
+    demoSystem.debug = demoSystem.showTiming = 1;   // the gizmo is drawn at every copy
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    kernel_op(*s, &SectionType::render);
+    demoSystem.debug = demoSystem.showTiming = 0;
+    // the square covers the middle half of the window; the gizmo's lines start at its centre
+    const unsigned char* p = read_window_pixel(250, 200);
+    EXPECT_EQ(Rgb({p[0], p[1], p[2]}), kRed) << "not the gizmo's white";
+}
+
 TEST(ObjectMorph, ModelsStayApartFromTheCache)
 {
     DemoFolder dir;
@@ -169,7 +191,7 @@ TEST(ObjectMorph, ModelsStayApartFromTheCache)
     model_freeAll();
 }
 
-TEST(ObjectSections, LoadRefusalsInTheirOrder)
+TEST(ObjectSectionLoad, RefusalsInTheirOrder)
 {
     DemoFolder dir;
     driver_start();
