@@ -107,6 +107,8 @@ void dkernel_restart()
         sound_init();
     }
     init_control_vars();
+    // the numbers the loading pass drew are not drawn again: start where the first frame did
+    rand_toStart();
     reinit_sectionQueues();
     init_timer();
 }

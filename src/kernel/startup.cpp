@@ -23,6 +23,7 @@
 #include "kernel/report.h"
 #include "kernel/scheduler.h"
 #include "kernel/section.h"
+#include "render/random.h"
 #include "kernel/text.h"
 #include "kernel/variables.h"
 #include "kernel/zfile.h"
@@ -237,6 +238,7 @@ void dkernel_initDemo()
     }
     init_control_vars();
     init_sectionQueues(eventHandler);
+    rand_markStart();
     text_load_font(&debugFont, strDebugFont, 16, 16, "data/fonts/font.tga");
     init_timer();
 }

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "kernel/report.h"
@@ -22,7 +23,8 @@ std::unique_ptr<ParticleSystem> particlesystem_init(int count, float size)
 
 void particlesystem_load(ParticleSystem* ps)
 {
-    for (int i = 0; i < ps->textureCount; i++) tex_upload(ps->textures[i]);
+    const int entries = std::min(ps->textureCount, static_cast<int>(ps->textures.size()));
+    for (int i = 0; i < entries; i++) tex_upload(ps->textures[i]);
 }
 
 static void set3(float* v, float x, float y, float z) { v[0] = x, v[1] = y, v[2] = z; }
@@ -70,10 +72,11 @@ void particle_render(ParticleSystem* ps)
     particle_billboard(ps->size, right, up);
     sprite_begin(right, up, ps->count);
     int last = -1;   // no texture counts as bound yet
+    const int entries = std::min(ps->textureCount, static_cast<int>(ps->textures.size()));
     for (const ParticleSlot& p : ps->particles) {
         if (!p.active) continue;
         // a slot naming no entry of the system's textures has nothing to be drawn with
-        if (p.texture < 0 || p.texture >= ps->textureCount) continue;
+        if (p.texture < 0 || p.texture >= entries) continue;
         const int t = ps->textures[p.texture];
         if (t != last) {
             sprite_draw();

@@ -14,3 +14,17 @@ void rand_seed(uint32_t x, uint32_t y)
     SEED_X = x ? x : 521288629;
     SEED_Y = y ? y : 362436069;
 }
+
+static uint32_t START_X = 521288629, START_Y = 362436069;
+
+void rand_markStart()
+{
+    START_X = SEED_X;
+    START_Y = SEED_Y;
+}
+
+void rand_toStart()
+{
+    SEED_X = START_X;
+    SEED_Y = START_Y;
+}

@@ -5,3 +5,9 @@
 
 uint32_t myRand();                         // next 32-bit random number
 void rand_seed(uint32_t x, uint32_t y);    // 0 for either word selects its default
+
+// Sections draw numbers while loading as well as while playing. A restart does not load again,
+// so it returns the generator to where the first frame found it: the kernel marks that state
+// after the loading pass and goes back to it after reseeding on restart.
+void rand_markStart();                     // the current state is where the first frame starts
+void rand_toStart();                       // back to the marked state (the default seeds until marked)

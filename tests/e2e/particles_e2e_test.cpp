@@ -108,8 +108,9 @@ TEST_F(Particles, ObjectShowsEveryVertexAndFadesThemIn)
     }
 }
 
-// The particleTex picture: 4 x 2 pixels 0.4 units apart, drawn under the identity view where
-// -1..1 spans the window (320 pixels a unit across, 240 up).
+// The particleTex picture: 5 x 2 pixels 0.3 units apart (rows of 15 bytes: the decoder pads
+// them), drawn under the identity view where -1..1 spans the window (320 pixels a unit
+// across, 240 up).
 class ParticleTex : public Particles {
 protected:
     struct Pixel {
@@ -123,39 +124,50 @@ protected:
     void SetUp() override
     {
         Particles::SetUp();
-        write_tga_picture(dir.file("logo.tga"), 4, 2, 3, [this](int x, int y) {
+        const PicturePixel logo = [this](int x, int y) {
             for (const Pixel& p : bright)
                 if (p.column == x && p.row == y) return PictureColor{uint8_t(p.color[0]), uint8_t(p.color[1]), uint8_t(p.color[2])};
             return x == 0 && y == 0 ? PictureColor{50, 50, 52} : PictureColor{0, 0, 0};
-        });
+        };
+        write_tga_picture(dir.file("logo.tga"), 5, 2, 3, logo);
+        write_tga_picture(dir.file("logo_alpha.tga"), 5, 2, 4, logo);
     }
     // Section of 2 seconds that starts assembled, with the scatter range given.
-    void play_tex(float range)
+    void play_tex(float range, const std::string& picture = "logo.tga")
     {
         play(section_block("particleTex", 0, 2, 1,
-                           "param 0.4\nparam 0.05\nparam " + std::to_string(range) +
-                               "\nparam 0\nparam 0\nparam 0\nparam 1\nparam 1\nparam 0\nstring logo.tga\nstring dot.tga\n"));
+                           "param 0.3\nparam 0.05\nparam " + std::to_string(range) +
+                               "\nparam 0\nparam 0\nparam 0\nparam 1\nparam 1\nparam 0\nstring " + picture +
+                               "\nstring dot.tga\n"));
     }
     // Window pixel of a sprite of pixel (column, row) moved by g times its scatter (sx, sy).
     static std::pair<int, int> spot(int column, int row, double g, float sx, float sy)
     {
-        const double x = g * sy + column * 0.4 - 0.8, y = -(g * sx + row * 0.4 - 0.4);
+        const double x = g * sy + column * 0.3 - 0.75, y = -(g * sx + row * 0.3 - 0.3);
         return {static_cast<int>(std::lround(320 + x * 320)), static_cast<int>(std::lround(240 + y * 240))};
+    }
+    void expect_assembled(int frame, const std::string& what)
+    {
+        for (const Pixel& p : bright) {
+            auto [x, y] = spot(p.column, p.row, 0, 0, 0);
+            EXPECT_TRUE(near(at(frame, x, y), p.color, 3))
+                << what << " frame " << frame << " pixel " << p.column << "," << p.row << ": " << to_string(at(frame, x, y));
+        }
+        for (auto [column, row] : {std::pair{0, 0}, {3, 0}, {4, 0}, {1, 1}, {4, 1}}) {
+            auto [x, y] = spot(column, row, 0, 0, 0);
+            EXPECT_EQ(at(frame, x, y), kBlack) << what << " frame " << frame << " pixel " << column << "," << row;
+        }
     }
 };
 
 TEST_F(ParticleTex, SpritesSitOnTheirPixelsThenScatter)
 {
+    // at the start every bright pixel has its sprite, in its own colour, read alike from
+    // pictures with and without an alpha channel
+    play_tex(2, "logo_alpha.tga");
+    expect_assembled(1, "with alpha");
     play_tex(2);
-    // at the start every bright pixel has its sprite, in its own colour
-    for (const Pixel& p : bright) {
-        auto [x, y] = spot(p.column, p.row, 0, 0, 0);
-        EXPECT_TRUE(near(at(1, x, y), p.color, 3)) << p.column << "," << p.row << ": " << to_string(at(1, x, y));
-    }
-    for (auto [column, row] : {std::pair{0, 0}, {3, 0}, {1, 1}}) {
-        auto [x, y] = spot(column, row, 0, 0, 0);
-        EXPECT_EQ(at(1, x, y), kBlack) << column << "," << row;
-    }
+    expect_assembled(1, "without alpha");
 
     // at half time (frame 5) each sprite is half its scatter away: the generator's calls per
     // pixel are sign and size of x, then y, then z, from the seed of the start
@@ -178,7 +190,9 @@ TEST_F(ParticleTex, SpritesSitOnTheirPixelsThenScatter)
         bool covered = false;
         for (size_t j = i + 1; j < bright.size(); j++)
             covered |= spot(bright[j].column, bright[j].row, 0.5, scatter[j][0], scatter[j][1]) == std::pair{x, y};
-        if (!covered) EXPECT_TRUE(near(at(5, x, y), bright[i].color, 3)) << "sprite " << i << ": " << to_string(at(5, x, y));
+        if (!covered) {
+            EXPECT_TRUE(near(at(5, x, y), bright[i].color, 3)) << "sprite " << i << ": " << to_string(at(5, x, y));
+        }
     }
     EXPECT_GT(moved, 0);
 }
@@ -187,11 +201,7 @@ TEST_F(ParticleTex, RangeOfOneOrLessScattersNothing)
 {
     for (float range : {1.0f, 0.0f, -3.0f}) {
         play_tex(range);
-        for (int frame : {1, 5, 7})
-            for (const Pixel& p : bright) {
-                auto [x, y] = spot(p.column, p.row, 0, 0, 0);
-                EXPECT_TRUE(near(at(frame, x, y), p.color, 3)) << "range " << range << " frame " << frame;
-            }
+        for (int frame : {1, 5, 7}) expect_assembled(frame, "range " + std::to_string(range));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,4 +129,114 @@ TEST_F(ParticleSections, EmptyAndDegenerateSectionsDraw)
     kernel_op(object, &SectionType::render);
     kernel_op(object, &SectionType::render);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(ParticleRestart, F1BringsBackTheSameFrames)
+{
+    // particleTex draws its scatter while loading, pathway its accelerations when it starts:
+    // after a restart the trail must not take the numbers the picture took the first time
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 10\nsound 0\ndebug 1\ndemo_end 5\n");
+    write_tga_picture(dir.file("dot.tga"), 4, 4, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+    write_tga_picture(dir.file("logo.tga"), 8, 8, 3,
+                      [](int x, int y) { return PictureColor{uint8_t(x * 30), uint8_t(y * 30), 200}; });
+    dir.write("path.spl", "-0.8 -0.5 0\n0.8 0.5 0\n");
+    dir.write("a.tvk", section_block("particleTex", 0, 5, 1,
+                                     "param 0.1\nparam 0.02\nparam 3\nparam 0\nparam 0\nparam 0\nparam 1\nparam 1\n"
+                                     "param 0\nstring logo.tga\nstring dot.tga\n") +
+                           section_block("pathway", 0, 5, 2,
+                                         "param 20\nparam 0.03\nparam 1\nparam 1\nparam 0\nstring dot.tga\n"
+                                         "spline path.spl\n"));
+    kernel_start(dir);
+    constexpr int kFrames = 12;
+    run_frames(kFrames);
+    std::vector<std::string> first;
+    for (int i = 0; i < kFrames; i++) first.push_back(dir.read(frame_name(i)));
+    key_press(SDLK_F1);
+    run_frames(kFrames);
+    for (int i = 0; i < kFrames; i++) {
+        ASSERT_FALSE(first[i].empty()) << "frame " << i;
+        EXPECT_TRUE(dir.read(frame_name(i)) == first[i]) << "frame " << i;
+    }
+}
+
+namespace {
+
+// The largest x of the polygons drawn by op, in the units of a -4..4 orthographic view.
+float drawn_right_edge(const std::function<void()>& op)
+{
+    std::vector<GLfloat> feedback(4096);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    op();
+    const GLint n = glRenderMode(GL_RENDER);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    float right = -100;
+    for (GLint i = 0; i < n;) {
+        const GLfloat token = feedback[i++];
+        if (token == GL_POLYGON_TOKEN) {
+            const int count = static_cast<int>(feedback[i++]);
+            for (int c = 0; c < count; c++, i += 3) right = std::max(right, (feedback[i] - vp[0]) / vp[2] * 8 - 4);
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            i += 6;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            i += 1;
+        } else {
+            i += 3;   // a point, bitmap or pixel position
+        }
+    }
+    return right;
+}
+
+}   // namespace
+
+TEST_F(ParticleSections, MatrixEditKeysTuneTheChain)
+{
+    dir.write("origin.spl", "0 0 0\n");
+    dir.write("chain.spl", "1 90 0 0.1\n");   // the second sprite one unit along +x
+    dir.write("white.spl", "1 1 1 1\n");
+    Section& s = make("particleMatrix", {2, 0, 1, 0.1f, 1, 0, 0}, {"dot.tga"}, 3);
+    const char* files[3] = {"origin.spl", "chain.spl", "white.spl"};
+    for (int i = 0; i < 3; i++) {
+        s.spline[i] = motion_load(dir.file(files[i]));
+        motion_setDuration(*s.spline[i], 10);
+    }
+    ASSERT_EQ(kernel_loadError(s), "");
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-4, 4, -4, 4, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    demoSystem.debug = 1;
+    auto& keys = demoSystem.keys;
+    struct Step {
+        const char* what;
+        std::vector<int> press;   // held during the step (released after, except left Alt)
+        float right;              // step length + half size
+    };
+    const Step steps[] = {
+        {"untouched", {}, 1.1f},
+        {"1 and Q: length up once", {SDLK_1, SDLK_q}, 1.2f},
+        {"Q is taken: no repeat", {SDLK_1}, 1.2f},
+        {"left Alt repeats", {SDLK_LALT, SDLK_1, SDLK_q}, 1.3f},
+        {"and again", {SDLK_LALT, SDLK_1, SDLK_q}, 1.4f},
+        {"1 and A: down once", {SDLK_1, SDLK_a}, 1.3f},
+        {"4 and Q: half size up", {SDLK_4, SDLK_q}, 1.4f},
+        {"R undoes all", {SDLK_r}, 1.1f},
+    };
+    for (const Step& st : steps) {
+        for (int k : st.press) keys[k] = 1;
+        EXPECT_NEAR(drawn_right_edge([&] { kernel_op(s, &SectionType::render); }), st.right, 1e-3) << st.what;
+        for (int k : st.press) keys[k] = 0;
+    }
+    // without debug mode the keys do nothing
+    demoSystem.debug = 0;
+    keys[SDLK_1] = keys[SDLK_q] = 1;
+    EXPECT_NEAR(drawn_right_edge([&] { kernel_op(s, &SectionType::render); }), 1.1f, 1e-3);
+    keys[SDLK_1] = keys[SDLK_q] = 0;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
 }

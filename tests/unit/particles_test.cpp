@@ -1,5 +1,5 @@
 // The particle pool without a window: creation, the setters and the motion, ageing and fading
-// of particle_update.
+// of particle_update; and the generator's start mark that a restart returns to.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,14 +8,19 @@
 #include "render/particles.h"
 #include "render/random.h"
 
-TEST(Particles, GeneratorRepeatsFromItsSeeds)
+TEST(Particles, GeneratorReturnsToTheMarkedStart)
 {
+    // what the loading pass drew stays drawn: a restart goes back to the mark, not the seed
     rand_seed(0, 0);
-    EXPECT_EQ(myRand(), 1724332705u);
-    EXPECT_EQ(myRand(), 3976122u);
-    EXPECT_EQ(myRand(), 3039582326u);
+    myRand();
+    rand_markStart();
+    const uint32_t a = myRand(), b = myRand();
     rand_seed(0, 0);
-    EXPECT_EQ(myRand(), 1724332705u);
+    rand_toStart();
+    EXPECT_EQ(myRand(), a);
+    EXPECT_EQ(myRand(), b);
+    rand_seed(0, 0);
+    rand_markStart();
 }
 
 TEST(Particles, InitGivesInactiveZeroSlotsWithinTheLimit)
