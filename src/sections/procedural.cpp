@@ -274,6 +274,14 @@ void load_ray()
     s.vars = std::move(vars);
 }
 
+// Each start (also after a restart, a pause or a seek) begins with the straight line the load
+// left, so a restarted demo shows the same rays again once the generator is reseeded.
+void init_ray()
+{
+    auto& v = mySection->varsAs<RayVars>();
+    for (auto& offset : v.kink) offset = {0, 0, 0};
+}
+
 void render_ray()
 {
     auto& v = mySection->varsAs<RayVars>();

@@ -92,6 +92,7 @@ void load_paintex();
 void init_paintex();
 void render_paintex();
 void load_ray();
+void init_ray();
 void render_ray();
 void load_objectShader();   // sections/object.cpp
 void render_objectShader();
@@ -101,6 +102,7 @@ void render_objectMatrix();
 
 void load_objectMorph();   // sections/object_morph.cpp
 void render_objectMorph();
+
 
 void load_particleMatrix();   // sections/particles.cpp
 void render_particleMatrix();

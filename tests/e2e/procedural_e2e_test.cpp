@@ -95,6 +95,19 @@ TEST_F(Procedural, MacroBoxLayersAlphaAndBeat)
                 << c.what << " at " << p[0] << "," << p[1] << ": " << to_string(at(c.frame, p[0], p[1]));
 }
 
+TEST_F(Procedural, MacroBoxShowsARenderBuffer)
+{
+    // a blue frame kept in buffer 3 and cleared; the box shows the kept frame on its faces
+    write_tga_picture(dir.file("box.tga"), 16, 16, 3, [](int, int) { return PictureColor{100, 100, 100}; });
+    write_tga_picture(dir.file("blue.tga"), 8, 8, 3, [](int, int) { return PictureColor{0, 0, 255}; });
+    const PlayerRun run =
+        play(1, section_block("background", 0, 1, 0, "string blue.tga\n") +
+                    section_block("saveBuffer", 0, 1, 1, "param 3 1\n") + camera_section(dir, 1) +
+                    macro_box(0, 1, "param 1 1 1 0 2 3"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(near(at(2, 320, 240), Rgb{0, 0, 255}, 3)) << to_string(at(2, 320, 240));
+}
+
 TEST_F(Procedural, RayLines)
 {
     // from (-0.5, 0.25) to (0.5, 0.25): window columns 160 to 480 on row 300
@@ -188,18 +201,16 @@ TEST_F(Procedural, PaintexPaintsFromLeftToRight)
         EXPECT_TRUE(near(at(2, p.x, p.y), p.want, 3)) << p.what << ": " << to_string(at(2, p.x, p.y));
 }
 
-TEST_F(Procedural, BadScripts)
+TEST_F(Procedural, BadScriptsStopWithAMessage)
 {
-    // huge and negative counts, tiny and missing pictures: a clear message, or frames that draw
-    write_tga_picture(dir.file("box.tga"), 1, 1, 3, [](int, int) { return PictureColor{100, 100, 100}; });
+    write_tga_picture(dir.file("box.tga"), 8, 8, 3, [](int, int) { return PictureColor{100, 100, 100}; });
     dir.write("colour.spl", "1 1 1\n");
-    dir.write("many.spl", "-0.5 0 0  0.5 0 0  0.3 1000000000 1 1000000000\n");
-    const std::string rayLines = "\nspline many.spl\nspline colour.spl\n";
-    const std::string paintexLines = "param 8\nstring box.tga\nstring box.tga\nspline many.spl\n";
+    dir.write("line.spl", "-0.5 0 0  0.5 0 0  0.3 3 1 2\n");
+    const std::string rayLines = "\nspline line.spl\nspline colour.spl\n";
     struct Case {
         const char* what;
         std::string sections;
-        const char* error;   // the last line of stderr.txt, or null when the demo plays
+        const char* error;   // the last line of stderr.txt
     } cases[] = {
         {"no camera", macro_box(0, 1, "param 3 0.2 0.2 0 1 0"), "Error: macroBox (2, 0.000000 -> 1.000000): no camera"},
         {"buffer 10", camera_section(dir, 1) + macro_box(0, 1, "param 3 0.2 0.2 0 2 10"),
@@ -210,30 +221,39 @@ TEST_F(Procedural, BadScripts)
          "Error: macroBox (2, 0.000000 -> 1.000000): macrobox: 6 params needed"},
         {"a billion layers", camera_section(dir, 1) + macro_box(0, 1, "param 1000000000 0.2 0.2 0 1 0"),
          "Error: macroBox (2, 0.000000 -> 1.000000): Too many copies: 1e+09 (at most 1024)"},
-        {"negative layers", camera_section(dir, 1) + macro_box(0, 1, "param -3 0.2 0.2 0 1 0"), nullptr},
-        {"tiny box picture with buffer 9", camera_section(dir, 1) + macro_box(0, 1, "param 2 0.2 0.2 0 2 9"), nullptr},
         {"a million segments", section_block("ray", 0, 1, 1, "param 1 1000000" + rayLines),
          "Error: ray (1, 0.000000 -> 1.000000): ray: Too many segments: 1e+06 (at most 1024)"},
-        {"1 spline", section_block("ray", 0, 1, 1, "param 1 4\nspline many.spl\n"),
+        {"1 spline", section_block("ray", 0, 1, 1, "param 1 4\nspline line.spl\n"),
          "Error: ray (1, 0.000000 -> 1.000000): 2 splines needed"},
-        // one frame of the most a frame draws
-        {"a billion rays a billion pixels wide", section_block("ray", 0, 0.25f, 1, "param 1 1024" + rayLines), nullptr},
-        {"no segments", section_block("ray", 0, 1, 1, "param 1 0" + rayLines), nullptr},
-        {"negative segments", section_block("ray", 0, 1, 1, "param 0 -5" + rayLines), nullptr},
-        {"paintex of a 1 x 1 picture", section_block("paintex", 0, 1, 1, paintexLines), nullptr},
-        {"paintex of a missing picture", section_block("paintex", 0, 1, 1, "param 8\nstring missing.tga\nstring box.tga\nspline many.spl\n"),
+        {"paintex of a missing picture",
+         section_block("paintex", 0, 1, 1, "param 8\nstring missing.tga\nstring box.tga\nspline line.spl\n"),
          "Error: Error loading 'missing.tga': No such file or directory"},
-        {"paintex without its sprite", section_block("paintex", 0, 1, 1, "param 8\nstring box.tga\nspline many.spl\n"),
+        {"paintex without its sprite", section_block("paintex", 0, 1, 1, "param 8\nstring box.tga\nspline line.spl\n"),
          "Error: paintex (1, 0.000000 -> 1.000000): 2 strings needed"},
     };
     for (const Case& c : cases) {
         const PlayerRun run = play(1, c.sections);
-        if (c.error) {
-            EXPECT_EQ(run.status, 1) << c.what;
-            EXPECT_EQ(lastError(), c.error) << c.what;
-        } else {
-            EXPECT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
-            EXPECT_EQ(count_frames(dir), 4) << c.what;
-        }
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(lastError(), c.error) << c.what;
     }
+}
+
+TEST_F(Procedural, OddValuesStillPlay)
+{
+    // negative and huge counts, a 1 x 1 picture with an alpha channel, a buffer never kept:
+    // all in one demo, which plays to its end
+    write_tga_picture(dir.file("box.tga"), 1, 1, 4, [](int, int) { return PictureColor{100, 100, 100, 7}; });
+    dir.write("colour.spl", "1 1 1\n");
+    dir.write("many.spl", "-0.5 0 0  0.5 0 0  0.3 1000000000 1 1000000000\n");
+    const std::string rayLines = "\nspline many.spl\nspline colour.spl\n";
+    const PlayerRun run = play(
+        1, camera_section(dir, 1) + macro_box(0, 1, "param -3 0.2 0.2 0 1 0") +
+               macro_box(0, 1, "param 2 0.2 0.2 0 2 9") +
+               // a frame of the most rays, segments and glow passes a frame draws
+               section_block("ray", 0, 0.25f, 3, "param 1 1024" + rayLines) +
+               section_block("ray", 0, 1, 3, "param 1 0" + rayLines) +
+               section_block("ray", 0, 1, 3, "param 0 -5" + rayLines) +
+               section_block("paintex", 0, 1, 4, "param 8\nstring box.tga\nstring box.tga\nspline many.spl\n"));
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(count_frames(dir), 4);
 }

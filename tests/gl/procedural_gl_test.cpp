@@ -143,3 +143,18 @@ TEST_F(Ray, KinksFromTheRandomNumbers)
         }
     }
 }
+
+TEST_F(Ray, EachStartBeginsWithTheStraightLine)
+{
+    // after drifting kinks, an init and the same seed give the same lines as the first frame
+    Section& s = make(0, 6, "-0.5 0 0  0.5 0.5 0  1 1 0.3 3");
+    ASSERT_EQ(kernel_loadError(s), "");
+    kernel_op(s, &SectionType::init);
+    rand_seed(0, 0);
+    const std::vector<float> first = feedback_lines(s);
+    for (int frame = 0; frame < 5; frame++) feedback_lines(s);
+    EXPECT_NE(feedback_lines(s), first) << "the kinks drift";
+    kernel_op(s, &SectionType::init);
+    rand_seed(0, 0);
+    EXPECT_EQ(feedback_lines(s), first);
+}
