@@ -1,8 +1,8 @@
 // The sample demo's pictures, drawn from code: the loading screen's background and overlay,
 // and the pictures of the demo (a logo with alpha, a planet, a neon ring, a glow sprite, a
-// landscape, a night sky, the logo's letters for sprites, a normal map of craters and a
-// colour ramp for cartoon shading). Every picture is repeatable:
-// the same code gives the same bytes.
+// landscape, a night sky, the logo's letters for sprites, a white sprite, a normal map of
+// craters and a colour ramp for cartoon shading). Every picture is repeatable: the same
+// code gives the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -372,6 +372,27 @@ Image night_sky()
     return image;
 }
 
+// A sprite for the particle sections, 64 x 64: white, so that the colour each sprite is
+// given shows as it is (the particle sections modulate their sprite picture by it), with a
+// bright core and a soft halo falling to nothing at the edge. The particle sections have a
+// picture of their own because sections that name the same file share one texture, with
+// the texture settings of whichever loaded it last: glow.tga, shared with the picture
+// sections that draw it as it is, would lose the sprites' colours.
+Image spark_sprite()
+{
+    constexpr int size = 64;
+    Image image = image_make(size, size, 4);
+    const float centre = size / 2.0f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const float r = std::hypot(x + 0.5f - centre, y + 0.5f - centre) / centre;
+            if (r >= 1) continue;   // stays transparent black
+            const float halo = std::pow(1 - r * r, 2.5f), core = std::exp(-r * r * 30.0f);
+            image_set(image, x, y, {1, 1, 1, clamp01(halo * 0.6f + core * 0.4f)});
+        }
+    return image;
+}
+
 // The title's letters for particles, 160 x 64: every pixel brighter than a threshold becomes
 // one sprite (particleTex), so the letters are solid white to ice blue on black, without
 // the logo's glow (which would turn into a cloud of dim sprites). About 2,500 bright pixels.
@@ -468,6 +489,7 @@ std::vector<std::string> sample_write_pictures(const std::string& folder)
         {"landscape.tga", landscape()},
         {"night_sky.tga", night_sky()},
         {"logo_dots.tga", logo_dots()},
+        {"spark.tga", spark_sprite()},
         {"moon_normals.tga", moon_normals()},
         {"toon_ramp.tga", toon_ramp()},
     };
