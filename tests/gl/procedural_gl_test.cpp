@@ -1,6 +1,6 @@
 // The ray section in-process: the random numbers it takes (reseed tests, drifting kinks,
 // reseeds) and the lines it draws from them, caught with OpenGL's feedback mode under the
-// identity view.
+// identity view; and the same rays again after a restart.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include "kernel/section.h"
 #include "kernel/spline.h"
 #include "render/random.h"
+#include "support/demo_script.h"
+#include "support/frames.h"
 #include "support/kernel_run.h"
 
 namespace {
@@ -157,4 +159,26 @@ TEST_F(Ray, EachStartBeginsWithTheStraightLine)
     kernel_op(s, &SectionType::init);
     rand_seed(0, 0);
     EXPECT_EQ(feedback_lines(s), first);
+}
+
+TEST(RayRestart, F1BringsBackTheSameFrames)
+{
+    // drifting kinks reseeded now and then, in both modes: the restart shows the first run again
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 10\nsound 0\ndebug 1\ndemo_end 5\n");
+    dir.write("colour.spl", "1 0.6 0.3\n");
+    dir.write("jagged.spl", "-0.8 -0.2 0  0.8 0.4 0  0.2 3 0.3 3\n");
+    dir.write("a.tvk", section_block("ray", 0, 5, 1, "param 0 9\nspline jagged.spl\nspline colour.spl\n") +
+                           section_block("ray", 0, 5, 2, "param 1 5\nspline jagged.spl\nspline colour.spl\n"));
+    kernel_start(dir);
+    constexpr int kFrames = 8;
+    run_frames(kFrames);
+    std::vector<std::string> first;
+    for (int i = 0; i < kFrames; i++) first.push_back(dir.read(frame_name(i)));
+    key_press(SDLK_F1);
+    run_frames(kFrames);
+    for (int i = 0; i < kFrames; i++) {
+        ASSERT_FALSE(first[i].empty()) << "frame " << i;
+        EXPECT_TRUE(dir.read(frame_name(i)) == first[i]) << "frame " << i;
+    }
 }
