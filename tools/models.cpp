@@ -1,8 +1,11 @@
 // The sample demo's models, generated from code and written both as 3DS and as LWO2 files
 // into data/models/: a torus knot, a faceted gem (its faces own their corners, so the smoothed
-// vertex normals stay flat), a landscape grid with texture coordinates and the landscape
-// picture as its texture, and a morph pair (a sphere and a rounded cube) with the same points
-// in the same order. Both files of a model hold the same mesh: the player reads them into the
+// vertex normals stay flat), a landscape grid with texture coordinates and a terrain picture
+// of its own heights as its texture (data/models/landscape.tga, next to the model: the object
+// sections look for a model's textures in the model's folder), a morph pair (a sphere and a
+// rounded cube) with the same points in the same order, and a moon: a sphere whose texture
+// coordinates run once around it without a jump (the first column of points is repeated at
+// the seam), for a normal map drawn over it. Both files of a model hold the same mesh: the player reads them into the
 // same points (the 3DS file is Z-up, the LWO2 file Y-up) and the same texture coordinates
 // (LWO2 stores v flipped).
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "image.h"
+#include "noise.h"
 #include "sample_data.h"
 
 namespace {
@@ -46,6 +51,20 @@ void add_quad_grid(SampleMesh& m, int columns, int rows, bool wrapColumns, bool 
             m.triangles.push_back({a, c, b});
             m.triangles.push_back({b, c, d});
         }
+}
+
+// Drops the triangles of no area: a grid wrapped round a sphere has them at the poles, where
+// a row of points meets in one place. Their direction is undefined, and the outline render
+// mode, which draws the faces turned away from the camera as lines, draws them as a dark
+// star at a pole that faces the camera. The points stay, so the point order is unchanged.
+void drop_degenerate(SampleMesh& m)
+{
+    std::erase_if(m.triangles, [&](const std::array<uint32_t, 3>& t) {
+        const auto &p = m.points[t[0]], &q = m.points[t[1]], &r = m.points[t[2]];
+        const float a[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, b[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        return n[0] * n[0] + n[1] * n[1] + n[2] * n[2] < 1e-12f;
+    });
 }
 
 SampleMesh torus_knot()
@@ -117,6 +136,12 @@ SampleMesh gem()
     return m;
 }
 
+// The landscape's height at (fx, fy), both 0 to 1 across the grid: about -1.2 to 1.2.
+float landscape_height(float fx, float fy)
+{
+    return 0.8f * std::sin(fx * 7.1f) * std::cos(fy * 5.3f) + 0.4f * std::sin(fx * 17 + fy * 11);
+}
+
 SampleMesh landscape()
 {
     SampleMesh m;
@@ -127,7 +152,7 @@ SampleMesh landscape()
     for (int y = 0; y <= cells; ++y)
         for (int x = 0; x <= cells; ++x) {
             const float fx = float(x) / cells, fy = float(y) / cells;
-            const float h = 0.8f * std::sin(fx * 7.1f) * std::cos(fy * 5.3f) + 0.4f * std::sin(fx * 17 + fy * 11);
+            const float h = landscape_height(fx, fy);
             // rows run towards +z, so that the grid's triangles face up
             m.points.push_back({fx * 20 - 10, h, fy * 20 - 10});
             m.uv.push_back({fx, fy});
@@ -156,7 +181,60 @@ SampleMesh morph_shape(bool cube)
             m.uv.push_back({float(x) / columns, float(y) / rows});
         }
     add_quad_grid(m, columns, rows, true, false);
+    drop_degenerate(m);
     return m;
+}
+
+// A sphere of radius 1 for a normal map: u runs once around it (0 to 1, the seam's column of
+// points repeated with u = 1), v from the north pole (0) to the south pole (1).
+SampleMesh moon()
+{
+    SampleMesh m;
+    m.name = "moon";
+    m.colour = {0.85f, 0.82f, 0.75f};
+    const int columns = 48, rows = 24;
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= columns; ++x) {
+            const float lat = kPi * y / rows, lon = 2 * kPi * x / columns;
+            m.points.push_back({std::sin(lat) * std::cos(lon), std::cos(lat), -std::sin(lat) * std::sin(lon)});
+            m.uv.push_back({float(x) / columns, float(y) / rows});
+        }
+    add_quad_grid(m, columns, rows, false, false);
+    drop_degenerate(m);
+    return m;
+}
+
+// The landscape's texture: the colour of the ground at each height (water in the deepest
+// hollows, sand, grass, rock, snow on the tops), broken up by noise and shaded by a light
+// from the north-west so that the relief shows even where the texture is drawn unlit.
+// Pixel (x, y) is the point (u, v) = ((x + 0.5) / size, (y + 0.5) / size) of the grid.
+Image landscape_texture()
+{
+    constexpr int size = 512;
+    Image image = image_make(size, size, 3);
+    const float step = 1.0f / size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float u = (x + 0.5f) * step, v = (y + 0.5f) * step;
+            const float detail = noise_fbm(u * 24, v * 24, 4, 41) - 0.5f;
+            const float h = landscape_height(u, v) + 0.25f * detail;
+            struct Band {
+                float height;
+                Rgba colour;
+            };
+            const Band bands[] = {{-1.2f, rgb(20, 50, 110)}, {-0.75f, rgb(40, 110, 160)}, {-0.6f, rgb(214, 196, 140)},
+                                  {-0.4f, rgb(70, 130, 50)},  {0.2f, rgb(40, 90, 40)},     {0.55f, rgb(110, 90, 70)},
+                                  {0.85f, rgb(150, 140, 130)}, {1.0f, rgb(245, 245, 250)}};
+            Rgba c = bands[0].colour;
+            for (size_t i = 1; i < std::size(bands); ++i)
+                c = mix(c, bands[i].colour, smoothstep(bands[i].height - 0.12f, bands[i].height + 0.12f, h));
+            // slope light: the height's change towards the light, in grid cells
+            const float dx = landscape_height(u + step, v) - landscape_height(u - step, v);
+            const float dy = landscape_height(u, v + step) - landscape_height(u, v - step);
+            const float light = std::clamp(1.0f + (dx + dy) * 10.0f, 0.6f, 1.3f);
+            image_set(image, x, y, {c.r * light, c.g * light, c.b * light, 1});
+        }
+    return image;
 }
 
 // ---------------------------------------------------------------- file formats
@@ -184,8 +262,11 @@ Bytes encode_3ds(const SampleMesh& m)
     auto colour = [](uint32_t id, const std::array<float, 3>& c) {
         return chunk3ds(id, chunk3ds(0x0010, le32(float_bits(c[0])) + le32(float_bits(c[1])) + le32(float_bits(c[2]))));
     };
+    // No specular colour: the player hands the shininess to OpenGL as the fraction it reads
+    // (40% gives an exponent of 0.4), which spreads any specular colour over the whole lit
+    // side of a model and washes its own colour out to white.
     Bytes material = chunk3ds(0xA000, zstr(m.name)) + colour(0xA010, {0.1f, 0.1f, 0.1f}) + colour(0xA020, m.colour) +
-                     colour(0xA030, {1, 1, 1}) + chunk3ds(0xA040, chunk3ds(0x0030, le16(40)));
+                     colour(0xA030, {0, 0, 0}) + chunk3ds(0xA040, chunk3ds(0x0030, le16(40)));
     if (!m.texture.empty()) material += chunk3ds(0xA200, chunk3ds(0xA300, zstr(m.texture)));
     Bytes vertices = le16(static_cast<uint32_t>(m.points.size()));
     for (const auto& p : m.points)   // the file is Z-up: (x, y, z) is stored as (x, -z, y)
@@ -258,9 +339,11 @@ std::vector<std::string> sample_write_models(const std::string& folder)
     const std::string dir = folder + "/data/models";
     std::filesystem::create_directories(dir);
     std::vector<std::string> written;
-    for (const SampleMesh& m : {torus_knot(), gem(), landscape(), morph_shape(false), morph_shape(true)}) {
+    for (const SampleMesh& m : {torus_knot(), gem(), landscape(), morph_shape(false), morph_shape(true), moon()}) {
         written.push_back(write(dir + "/" + m.name + ".3ds", encode_3ds(m)));
         written.push_back(write(dir + "/" + m.name + ".lwo", encode_lwo(m)));
     }
+    written.push_back(dir + "/landscape.tga");
+    image_save_tga(landscape_texture(), written.back());
     return written;
 }

@@ -1,6 +1,6 @@
 // The sample demo's music, made from code: a kick drum on every beat, a hi-hat on the
-// off-beats, a bass line, a soft pad whose chords change with the demo's six scenes and a
-// crash cymbal where a scene begins,
+// off-beats, a bass line, a soft pad whose chords change with the demo's eight scenes, a
+// plucked arpeggio in the particle scene and a crash cymbal where a scene begins,
 // mixed into one stereo track that fades out with the demo and is encoded as Ogg Vorbis
 // by libvorbisenc. Nothing is left to chance: the noise of the drums comes from a seeded
 // hash and the Ogg stream's serial number is fixed, so every build writes the same file.
@@ -23,11 +23,11 @@
 namespace {
 
 constexpr int kRate = 44100;                 // Hz
-constexpr int kFrames = 48 * kRate;          // the demo's 48 seconds
+constexpr int kFrames = 64 * kRate;          // the demo's 64 seconds
 constexpr double kBeat = 0.5;                // seconds: 120 beats per minute
 constexpr int kBeatsPerBar = 4;
 constexpr double kBar = kBeat * kBeatsPerBar;
-constexpr double kFadeOut = 3;               // seconds, ending with the track (the picture fades from 45)
+constexpr double kFadeOut = 3;               // seconds, ending with the track (the picture fades from 61)
 constexpr float kPeak = 0.89f;               // loudest sample after mixing: -1 dB leaves the encoder room
 constexpr float kVorbisQuality = 0.4f;       // 4 on the 0-10 scale: this track comes out at about 70 kbit/s
 constexpr int kEncodeBlock = 1024;           // frames handed to the encoder at once
@@ -43,6 +43,8 @@ constexpr uint32_t kCrashSeed = 13;
 constexpr float kKickLevel = 0.9f, kClickLevel = 0.3f;
 constexpr float kHatLevel = 0.1f, kCrashLevel = 0.12f;
 constexpr float kBassLevel = 0.3f, kOffBeatBassLevel = 0.15f;
+// the arpeggio's sixteenths stay well below the kick, so that they add no beats
+constexpr float kArpLevel = 0.07f;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
@@ -56,20 +58,24 @@ struct Chord {
 struct Part {
     double start, end;            // seconds
     std::array<Chord, 4> chords;
-    bool hat, bass;
+    bool hat, bass, arp;
     float padGain;
 };
 
-// Six phrases of four bars, one for each scene of the demo. Space: kick and pad alone.
+// Eight phrases of four bars, one for each scene of the demo. Space: kick and pad alone.
 // Title: hat and bass come in. Tunnel: the same band in minor. Landscape: the hat drops out
-// under a fuller pad. Frames and finale: everything, the last fading with the picture.
+// under a fuller pad. Frames: everything. Models: D minor climbing through B flat and F to a
+// bright G. Particles: the arpeggio sparkles over A minor, turning to E major, which leads
+// home to the finale's C. Finale: everything, fading with the picture.
 constexpr Part kParts[] = {
-    {0, 8, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}}, false, false, 0.18f},
-    {8, 16, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}}, true, true, 0.14f},
-    {16, 24, {{{38, {57, 62, 65}}, {45, {57, 60, 64}}, {38, {57, 62, 65}}, {40, {56, 59, 64}}}}, true, true, 0.12f},
-    {24, 32, {{{41, {57, 60, 64}}, {43, {55, 59, 62}}, {40, {55, 59, 64}}, {45, {57, 60, 64}}}}, false, true, 0.2f},
-    {32, 40, {{{36, {55, 60, 64}}, {43, {55, 59, 62}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}}}, true, true, 0.14f},
-    {40, 48, {{{36, {55, 60, 64}}, {43, {55, 59, 62}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}}}, true, true, 0.16f},
+    {0, 8, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}}, false, false, false, 0.18f},
+    {8, 16, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}}}, true, true, false, 0.14f},
+    {16, 24, {{{38, {57, 62, 65}}, {45, {57, 60, 64}}, {38, {57, 62, 65}}, {40, {56, 59, 64}}}}, true, true, false, 0.12f},
+    {24, 32, {{{41, {57, 60, 64}}, {43, {55, 59, 62}}, {40, {55, 59, 64}}, {45, {57, 60, 64}}}}, false, true, false, 0.2f},
+    {32, 40, {{{36, {55, 60, 64}}, {43, {55, 59, 62}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}}}, true, true, false, 0.14f},
+    {40, 48, {{{38, {57, 62, 65}}, {46, {58, 62, 65}}, {41, {57, 60, 65}}, {43, {55, 59, 62}}}}, true, true, false, 0.15f},
+    {48, 56, {{{45, {57, 60, 64}}, {41, {57, 60, 65}}, {43, {55, 59, 62}}, {40, {56, 59, 64}}}}, true, true, true, 0.12f},
+    {56, 64, {{{36, {55, 60, 64}}, {43, {55, 59, 62}}, {45, {57, 60, 64}}, {41, {57, 60, 65}}}}, true, true, false, 0.16f},
 };
 
 double note_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
@@ -112,6 +118,13 @@ float bass(double t, double hz, double length)
     for (int k = 1; k <= kHarmonics; k++) v += std::sin(kTwoPi * k * hz * t) / k * std::exp(-t * 6 * k);
     const double attack = std::min(1.0, t / 0.003), release = std::clamp((length - t) / 0.02, 0.0, 1.0);
     return float(v * attack * release);
+}
+
+// A short pluck: a sine and its octave, gone within a sixteenth note.
+float pluck(double t, double hz)
+{
+    const double attack = std::min(1.0, t / 0.002);
+    return float((std::sin(kTwoPi * hz * t) + 0.4 * std::sin(kTwoPi * 2 * hz * t)) * attack * std::exp(-18 * t));
 }
 
 // A soft organ tone that swells in and out over `length`, so chords cross-fade.
@@ -174,6 +187,16 @@ Track mix_track()
                 const double hz = note_hz(chord.bass + 12 * half);
                 mix_add(track, at + half * kBeat / 2, kNote, half ? kOffBeatBassLevel : kBassLevel, 0,
                         [hz](double t) { return bass(t, hz, kNote); });
+            }
+        }
+        if (part.arp) {
+            // sixteenths running up the chord an octave above the pad, panned from side to side
+            constexpr double kSixteenth = kBeat / 4;
+            for (int i = 0; i < 4; i++) {
+                const int step = b * 4 + i;
+                const double hz = note_hz(chord.pad[step % 3] + 12 + (step % 6 >= 3 ? 12 : 0));
+                mix_add(track, at + i * kSixteenth, kSixteenth * 1.5, kArpLevel, i % 2 ? 0.5f : -0.5f,
+                        [hz](double t) { return pluck(t, hz); });
             }
         }
         if (b % kBeatsPerBar == 0) {

@@ -1,7 +1,8 @@
 // The sample demo's pictures, drawn from code: the loading screen's background and overlay,
 // and the pictures of the demo (a logo with alpha, a planet, a neon ring, a glow sprite, a
-// landscape and a night sky). Every picture is repeatable:
-// the same code gives the same bytes.
+// landscape, a night sky, the logo's letters for sprites, a white sprite, a normal map of
+// craters and a colour ramp for cartoon shading). Every picture is repeatable: the same
+// code gives the same bytes.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -371,6 +372,106 @@ Image night_sky()
     return image;
 }
 
+// A sprite for the particle sections, 64 x 64: white, so that the colour each sprite is
+// given shows as it is (the particle sections modulate their sprite picture by it), with a
+// bright core and a soft halo falling to nothing at the edge. The particle sections have a
+// picture of their own because sections that name the same file share one texture, with
+// the texture settings of whichever loaded it last: glow.tga, shared with the picture
+// sections that draw it as it is, would lose the sprites' colours.
+Image spark_sprite()
+{
+    constexpr int size = 64;
+    Image image = image_make(size, size, 4);
+    const float centre = size / 2.0f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const float r = std::hypot(x + 0.5f - centre, y + 0.5f - centre) / centre;
+            if (r >= 1) continue;   // stays transparent black
+            const float halo = std::pow(1 - r * r, 2.5f), core = std::exp(-r * r * 30.0f);
+            image_set(image, x, y, {1, 1, 1, clamp01(halo * 0.6f + core * 0.4f)});
+        }
+    return image;
+}
+
+// The title's letters for particles, 160 x 64: every pixel brighter than a threshold becomes
+// one sprite (particleTex), so the letters are solid white to ice blue on black, without
+// the logo's glow (which would turn into a cloud of dim sprites). About 2,500 bright pixels.
+Image logo_dots()
+{
+    constexpr int width = 160, height = 64;
+    const int titleHeight = fitting_height(kTitle, 60, 150);
+    constexpr int baseline = 52;
+    Mask letters = text_mask(width, height, kTitleFontPath, kTitle, titleHeight, titleHeight, width / 2.0f, baseline);
+    Image image = image_make(width, height, 3);
+    fill(image, [&](int x, int y) {
+        const float shade = clamp01(float(y - (baseline - titleHeight * 0.73f)) / (titleHeight * 0.73f));
+        const Rgba face = mix(rgb(255, 255, 255), rgb(120, 210, 255), shade);
+        // coverage below a half stays black: the letters' edges give no half-lit sprites
+        const float inside = letters.at(x, y) >= 0.5f ? 1.0f : 0.0f;
+        return Rgba{face.r * inside, face.g * inside, face.b * inside, 1};
+    });
+    return image;
+}
+
+// A normal map of a cratered moon for the bump render mode, 512 x 256, wrapping around
+// from its right edge to its left (it goes once around a sphere). The heights are craters
+// (a bowl with a raised rim) on rolling noise; the normal of each pixel is stored as
+// r, g, b = 0.5 + 0.5 * (x, y, z), z pointing out of the surface, x along the picture's
+// columns and y up the picture.
+Image moon_normals()
+{
+    constexpr int width = 512, height = 256, craters = 70;
+    Mask ground = mask_make(width, height);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            // noise sampled around a circle, so that column 0 follows column width - 1
+            const float a = 2 * 3.14159265f * x / width;
+            ground.at(x, y) = 0.6f * noise_fbm(4 + 3 * std::cos(a), y / 32.0f + 3 * std::sin(a), 5, 51);
+        }
+    for (int i = 0; i < craters; i++) {
+        const float cx = noise_hash(i, 0, 52) * width, cy = 16 + noise_hash(i, 1, 52) * (height - 32);
+        const float radius = 5 + 28 * std::pow(noise_hash(i, 2, 52), 2.5f);
+        const int reach = int(radius * 1.6f) + 1;
+        for (int dy = -reach; dy <= reach; dy++)
+            for (int dx = -reach; dx <= reach; dx++) {
+                const int y = int(cy) + dy;
+                if (y < 0 || y >= height) continue;
+                const int x = ((int(cx) + dx) % width + width) % width;
+                const float d = std::hypot(float(dx), float(dy)) / radius;
+                // a bowl inside, a rim around d = 1, flat beyond d = 1.6
+                const float bowl = d < 1 ? d * d - 1 : 0;
+                const float rim = 0.35f * std::exp(-std::pow((d - 1) / 0.25f, 2.0f));
+                ground.at(x, y) += (bowl + rim) * radius / 10.0f;
+            }
+    }
+    constexpr float kSteep = 2.5f;   // how strongly a height step tilts the normal
+    Image image = image_make(width, height, 3);
+    fill(image, [&](int x, int y) {
+        const float east = ground.at((x + 1) % width, y), west = ground.at((x + width - 1) % width, y);
+        const float north = ground.at(x, std::max(y - 1, 0)), south = ground.at(x, std::min(y + 1, height - 1));
+        const float nx = -(east - west) * kSteep, ny = (north - south) * kSteep, nz = 1;
+        const float l = std::sqrt(nx * nx + ny * ny + nz * nz);
+        return Rgba{0.5f + 0.5f * nx / l, 0.5f + 0.5f * ny / l, 0.5f + 0.5f * nz / l, 1};
+    });
+    return image;
+}
+
+// A colour ramp for the cell render mode, 64 x 1: the sphere-mapped coordinate of a
+// surface's normal picks a colour along the row, so a shape drawn with it shows a few flat
+// bands, like a cartoon: deep violet at the rim (s near 0 and 1), magenta, then a light
+// pink in the middle, where the surface faces the viewer.
+Image toon_ramp()
+{
+    constexpr int width = 64;
+    Image image = image_make(width, 1, 3);
+    for (int x = 0; x < width; x++) {
+        const float centre = 1 - std::abs((x + 0.5f) / width - 0.5f) * 2;   // 0 at the ends, 1 in the middle
+        const Rgba c = centre < 0.3f ? rgb(48, 16, 96) : centre < 0.65f ? rgb(190, 40, 150) : centre < 0.9f ? rgb(255, 120, 190) : rgb(255, 225, 240);
+        image_set(image, x, 0, c);
+    }
+    return image;
+}
+
 }   // namespace
 
 std::vector<std::string> sample_write_pictures(const std::string& folder)
@@ -387,6 +488,10 @@ std::vector<std::string> sample_write_pictures(const std::string& folder)
         {"glow.tga", glow_sprite()},
         {"landscape.tga", landscape()},
         {"night_sky.tga", night_sky()},
+        {"logo_dots.tga", logo_dots()},
+        {"spark.tga", spark_sprite()},
+        {"moon_normals.tga", moon_normals()},
+        {"toon_ramp.tga", toon_ramp()},
     };
     std::vector<std::string> written;
     for (const auto& [name, image] : pictures) {

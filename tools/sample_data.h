@@ -11,6 +11,7 @@ std::string sample_write_font(const std::string& folder);
 // Returns the paths written.
 std::vector<std::string> sample_write_pictures(const std::string& folder);
 
-// data/models/*.3ds and *.lwo: a torus knot, a faceted gem, a textured landscape grid and a
-// morph pair with the same points, each as 3DS and as LWO2. Returns the paths written.
+// data/models/*.3ds and *.lwo: a torus knot, a faceted gem, a textured landscape grid, a
+// morph pair with the same points and a moon sphere for a normal map, each as 3DS and as
+// LWO2, and the landscape's texture data/models/landscape.tga. Returns the paths written.
 std::vector<std::string> sample_write_models(const std::string& folder);

@@ -205,7 +205,7 @@ TEST_P(ModelSampleTest, BothFormatsReadIntoTheSameMesh)
     if (std::string(GetParam()) != "landscape") EXPECT_GT(outwards, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ModelSampleTest, ::testing::Values("knot", "gem", "landscape", "morph_sphere", "morph_cube"));
+INSTANTIATE_TEST_SUITE_P(, ModelSampleTest, ::testing::Values("knot", "gem", "landscape", "morph_sphere", "morph_cube", "moon"));
 
 TEST(ModelSamplePairTest, MorphPairHasOnePointOrderAndLandscapeFacesUp)
 {
