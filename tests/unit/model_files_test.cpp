@@ -202,7 +202,9 @@ TEST_P(ModelSampleTest, BothFormatsReadIntoTheSameMesh)
     double outwards = 0;
     for (const Vertex& v : x.vertices)
         outwards += v.position[0] * v.normal[0] + v.position[1] * v.normal[1] + v.position[2] * v.normal[2];
-    if (std::string(GetParam()) != "landscape") EXPECT_GT(outwards, 0);
+    if (std::string(GetParam()) != "landscape") {
+        EXPECT_GT(outwards, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ModelSampleTest, ::testing::Values("knot", "gem", "landscape", "morph_sphere", "morph_cube", "moon"));
