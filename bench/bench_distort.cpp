@@ -29,26 +29,11 @@
 #include "sections/section_types.h"
 
 #include "bench_scene.h"
+#include "bench_window.h"
 
 namespace {
 
 constexpr double kBudget = 1.2;
-
-// The window 640 x 480 without the panoramic band: the frame is the whole window.
-bool open_window()
-{
-    try {
-        dkernel_resetDemo();
-        demoSystem.bpm = 120;
-        gldrv_create();
-        glDriver.width = 640, glDriver.height = 480, glDriver.panoramic = 0;
-        gldrv_init();
-        return true;
-    } catch (const DemoError& e) {
-        std::fprintf(stderr, "cannot open the window: %s\n", e.what());
-        return false;
-    }
-}
 
 // The frame copied into the frame texture and the unit view set, as plain calls; the
 // depth test is off until the caller's drawing is done.
@@ -285,7 +270,12 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!open_window()) return 1;
+    // the window 640 x 480 without the panoramic band: the frame is the whole window
+    const bool open = bench_openWindow([] {
+        demoSystem.bpm = 120;
+        glDriver.width = 640, glDriver.height = 480, glDriver.panoramic = 0;
+    });
+    if (!open) return 1;
     start_effects();
     benchmark::RunSpecifiedBenchmarks();
     report_ratios();

@@ -27,6 +27,7 @@
 #include "sections/section_types.h"
 
 #include "bench_scene.h"
+#include "bench_window.h"
 
 namespace {
 
@@ -39,20 +40,6 @@ constexpr const char* kInterleaved = "glow_against_bare";
 constexpr float kThreshold = 0.5f, kRadius = 8;
 constexpr int kPasses = 2;          // one amplification quad
 constexpr double kBudget = 1.1;     // the glow against its bare passes
-
-// The window as the player opens it by default: 640 x 480, panoramic band of 640 x 360.
-bool open_window()
-{
-    try {
-        dkernel_resetDemo();
-        gldrv_create();
-        gldrv_init();
-        return true;
-    } catch (const DemoError& e) {
-        std::fprintf(stderr, "cannot open the window: %s\n", e.what());
-        return false;
-    }
-}
 
 void frame_copy()
 {
@@ -323,7 +310,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!open_window()) return 1;
+    if (!bench_openWindow()) return 1;
     EffectReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

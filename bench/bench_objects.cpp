@@ -28,25 +28,12 @@
 #include "render/modes.h"
 #include "resources/model.h"
 #include "support/model_writer.h"
+#include "bench_window.h"
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr double kGoal = 0.9;
-
-bool open_window()
-{
-    try {
-        dkernel_resetDemo();
-        gldrv_create();
-        glDriver.width = kWidth, glDriver.height = kHeight, glDriver.panoramic = 0;
-        gldrv_init();
-        return true;
-    } catch (const DemoError& e) {
-        std::fprintf(stderr, "cannot open the window: %s\n", e.what());
-        return false;
-    }
-}
 
 // Spheres of 2 * slices * (stacks - 1) triangles, written as LWO2 (32-bit indices) and read
 // through the model cache as a demo would.
@@ -233,7 +220,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!open_window()) return 1;
+    if (!bench_openWindow([] { glDriver.width = kWidth, glDriver.height = kHeight, glDriver.panoramic = 0; }))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nShaded sphere at %d x %d, frames per second (median frame) and ratio to the bare program:\n",
                 kWidth, kHeight);

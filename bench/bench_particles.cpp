@@ -31,6 +31,7 @@
 #include "render/particles.h"
 #include "render/random.h"
 #include "resources/texture.h"
+#include "bench_window.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -52,19 +53,6 @@ namespace {
 
 constexpr int kParticles = 100000;
 constexpr float kSize = 0.01f;   // about 3 x 2 pixels in the panoramic band
-
-bool open_window()
-{
-    try {
-        dkernel_resetDemo();
-        gldrv_create();
-        gldrv_init();
-        return true;
-    } catch (const DemoError& e) {
-        std::fprintf(stderr, "cannot open the window: %s\n", e.what());
-        return false;
-    }
-}
 
 float unit_random() { return static_cast<float>(myRand() % 20001) / 10000.0f - 1.0f; }
 
@@ -254,7 +242,7 @@ BENCHMARK(BM_ParticleTexFrame)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    if (!open_window()) return 1;
+    if (!bench_openWindow()) return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("particles: speed against the bare vertex array %.2fx (goal 0.8x or better)\n", interleavedRatio);

@@ -148,16 +148,7 @@ TEST(ParticleRestart, F1BringsBackTheSameFrames)
                                          "param 20\nparam 0.03\nparam 1\nparam 1\nparam 0\nstring dot.tga\n"
                                          "spline path.spl\n"));
     kernel_start(dir);
-    constexpr int kFrames = 12;
-    run_frames(kFrames);
-    std::vector<std::string> first;
-    for (int i = 0; i < kFrames; i++) first.push_back(dir.read(frame_name(i)));
-    key_press(SDLK_F1);
-    run_frames(kFrames);
-    for (int i = 0; i < kFrames; i++) {
-        ASSERT_FALSE(first[i].empty()) << "frame " << i;
-        EXPECT_TRUE(dir.read(frame_name(i)) == first[i]) << "frame " << i;
-    }
+    expect_restart_repeats(dir, 12);
 }
 
 namespace {

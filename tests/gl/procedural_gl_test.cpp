@@ -171,14 +171,5 @@ TEST(RayRestart, F1BringsBackTheSameFrames)
     dir.write("a.tvk", section_block("ray", 0, 5, 1, "param 0 9\nspline jagged.spl\nspline colour.spl\n") +
                            section_block("ray", 0, 5, 2, "param 1 5\nspline jagged.spl\nspline colour.spl\n"));
     kernel_start(dir);
-    constexpr int kFrames = 8;
-    run_frames(kFrames);
-    std::vector<std::string> first;
-    for (int i = 0; i < kFrames; i++) first.push_back(dir.read(frame_name(i)));
-    key_press(SDLK_F1);
-    run_frames(kFrames);
-    for (int i = 0; i < kFrames; i++) {
-        ASSERT_FALSE(first[i].empty()) << "frame " << i;
-        EXPECT_TRUE(dir.read(frame_name(i)) == first[i]) << "frame " << i;
-    }
+    expect_restart_repeats(dir, 8);
 }

@@ -3,7 +3,10 @@
 #include <GL/gl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
+#include <vector>
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
@@ -14,6 +17,7 @@
 #include "kernel/text.h"
 #include "render/modes.h"
 #include "resources/texture.h"
+#include "support/frames.h"
 
 // A test that runs after another in the same process starts from a closed window and an
 // empty texture table, as the player does.
@@ -85,4 +89,17 @@ std::string kernel_loadError(Section& s)
         return e.what();
     }
     return "";
+}
+
+void expect_restart_repeats(const DemoFolder& dir, int n)
+{
+    run_frames(n);
+    std::vector<std::string> first;
+    for (int i = 0; i < n; i++) first.push_back(dir.read(frame_name(i)));
+    key_press(SDLK_F1);
+    run_frames(n);
+    for (int i = 0; i < n; i++) {
+        ASSERT_FALSE(first[i].empty()) << "frame " << i;
+        EXPECT_TRUE(dir.read(frame_name(i)) == first[i]) << "frame " << i;
+    }
 }

@@ -24,6 +24,10 @@ void key_release(SDLKey key);               // a key-up event through eventHandl
 void run_frames(int n);                     // n calls of dkernel_doExec
 unsigned char* read_window_pixel(int x, int y);   // RGB of the back buffer, y from the bottom
 
+// For a recording demo that kernel_start opened: plays n frames, presses F1, plays n frames
+// again, and expects the second recording of frames 0 to n - 1 to equal the first, byte for byte.
+void expect_restart_repeats(const DemoFolder& dir, int n);
+
 // Operation which of s's type, called as the kernel calls it.
 void kernel_op(Section& s, SectionOp SectionType::*which);
 // The message of the fatal error s's load stops with, or "" when it loads.
