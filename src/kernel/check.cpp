@@ -172,6 +172,7 @@ public:
 private:
     std::map<std::string, std::string> pictures_;   // path -> why it does not load ("" when it does)
     std::map<std::string, std::string> models_;
+    std::map<std::string, std::vector<int>> shapes_;   // of the models that parsed
     std::map<std::string, std::string> layerFiles_;        // path -> why it cannot be read at all
     std::map<std::string, std::string> music_;
     std::map<std::string, std::pair<std::string, int>> splines_;   // path -> (why, channels)
@@ -218,6 +219,7 @@ void Checker::model(const std::string& path, const std::string* textureFolder)
             if (!m) dkernel_error("Error loading model '%s': %s", path.c_str(), reason.c_str());
             for (const auto& material : m->materials)
                 if (material->texture == 1) textures.push_back(material->textureFile);
+            shapes_[path] = model_shape(*m);
         });
         found = models_.emplace(path, why).first;
         if (why.empty() && textureFolder)
@@ -386,6 +388,13 @@ void Checker::section(const Section& s, const std::string& prefix)
         case 'm': model(name, nullptr); break;
         default: break;
         }
+    }
+    if (type == "objectMorph") {   // the end model must cover the start model, as the load checks
+        auto start = shapes_.find(s.string[0]), end = shapes_.find(s.string[1]);
+        if (start != shapes_.end() && end != shapes_.end() && !model_shapeFits(start->second, end->second))
+            error((prefix.empty() ? type + ": " : "") +
+                  dkernel_format("ObjectMorph: end object %s has fewer objects or vertices than start object %s",
+                                 s.string[1].c_str(), s.string[0].c_str()));
     }
 }
 

@@ -140,3 +140,18 @@ void model_upload_tex(Model* model, const char* folder)
         tex_upload(mat.texture);
     }
 }
+
+std::vector<int> model_shape(const Model& model)
+{
+    std::vector<int> shape;
+    for (const MeshObject& obj : model.objects) shape.push_back(obj.vertexCount());
+    return shape;
+}
+
+bool model_shapeFits(const std::vector<int>& start, const std::vector<int>& end)
+{
+    if (end.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); i++)
+        if (end[i] < start[i]) return false;
+    return true;
+}

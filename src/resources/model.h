@@ -154,6 +154,10 @@ Model* model_load(const char* filename);               // the cached model of th
 void model_uncache_last();                             // forget the newest cache entry; its model stays valid
 void model_upload_tex(Model* model, const char* folder);   // load and upload the textures the materials name
 void model_freeAll();                                  // empty the cache and release every model
+std::vector<int> model_shape(const Model& model);      // the vertex count of each object, in order
+// Whether a morph from a model of shape start can take each vertex's end position from a
+// model of shape end: as many objects at least, each with as many vertices at least.
+bool model_shapeFits(const std::vector<int>& start, const std::vector<int>& end);
 const std::string& model_error();                      // why the last model_load returned null
 
 // Loading steps, public for the tests, the fuzz target and the benchmark.

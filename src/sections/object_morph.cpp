@@ -38,15 +38,6 @@ std::unique_ptr<Model> objectMorph_read(const std::string& path)
     return model_parse(file.bytes.data(), file.bytes.size(), file.name);
 }
 
-// The end shape must have, object by object, at least the vertices of the start shape.
-bool objectMorph_fits(const Model& start, const Model& end)
-{
-    if (end.objectCount() < start.objectCount()) return false;
-    for (int i = 0; i < start.objectCount(); i++)
-        if (end.objects[i].vertexCount() < start.objects[i].vertexCount()) return false;
-    return true;
-}
-
 // How far the shape has moved from start (0) to end (1) at the section's clock.
 float objectMorph_blend(int mode)
 {
@@ -72,7 +63,7 @@ void load_objectMorph()
     if (!vars->startModel) section_error("ObjectMorph: Error loading start object %s", start.c_str());
     vars->endModel = objectMorph_read(end);
     if (!vars->endModel) section_error("ObjectMorph: Error loading end object %s", end.c_str());
-    if (!objectMorph_fits(*vars->startModel, *vars->endModel))
+    if (!model_shapeFits(model_shape(*vars->startModel), model_shape(*vars->endModel)))
         section_error("ObjectMorph: end object %s has fewer objects or vertices than start object %s", end.c_str(),
                       start.c_str());
     vars->layers = layers_load(s.string[2]);

@@ -131,3 +131,23 @@ TEST(CheckE2E, AFolderWithoutALoadingSectionOrThatCannotBeEnteredFails)
 }
 
 }   // namespace
+
+// objectMorph: an end model with fewer vertices than its start model is the load's error,
+// at the section's line; the pair the other way round fits.
+TEST(CheckE2E, MorphEndModelMustCoverTheStartModel)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    write_bytes(dir.file("data/big.3ds"), tds_mesh_file({test_grid_mesh(2, 2)}));
+    dir.write("data/plain.lay", "{\nmode shaded\ncolor 1 1 1 1\n}\n");
+    const std::string morph = "[objectMorph]\nstart 0\nend 1\nparam 0 1\n";
+    dir.write("demo.tvk", morph + "string data/big.3ds\nstring data/box.3ds\nstring data/plain.lay\nstring data/\n" +
+                              morph + "string data/box.3ds\nstring data/big.3ds\nstring data/plain.lay\nstring data/\n");
+    PlayerRun run = check(dir, {dir.path()});
+    EXPECT_EQ(run.status, 1) << run.terminalText;
+    const std::vector<std::string> lines = split_lines(run.terminalText);
+    ASSERT_EQ(lines.size(), 2u) << run.terminalText;
+    EXPECT_EQ(lines[0], "demo.tvk:1: objectMorph: ObjectMorph: end object data/box.3ds has fewer objects or vertices "
+                        "than start object data/big.3ds");
+    EXPECT_EQ(lines[1], "1 error, 0 warnings");
+}
