@@ -57,13 +57,7 @@ void plain_copy_unit_view()
 void bare_pass()
 {
     plain_copy_unit_view();
-    const float u = glDriver.rttU, v = glDriver.rttV;
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2f(0, 0);
-    glTexCoord2f(u, 0), glVertex2f(1, 0);
-    glTexCoord2f(u, v), glVertex2f(1, 1);
-    glTexCoord2f(0, v), glVertex2f(0, 1);
-    glEnd();
+    gldrv_texscreenquad();
     glEnable(GL_DEPTH_TEST);
     tex_reset_bind();
 }

@@ -196,11 +196,8 @@ std::string Checker::picture(const std::string& path)
     auto found = pictures_.find(path);
     if (found != pictures_.end()) return found->second;
     std::string why = failure_of([&] {
-        std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> decoded(tex_decodePicture(path, tex_readPicture(path)),
-                                                                      SDL_FreeSurface);
-        if (decoded->format->palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
-        if (decoded->w <= 0 || decoded->h <= 0 || !decoded->pixels)
-            dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
+        GLenum format = 0;
+        SDL_FreeSurface(tex_openPicture(path, format));
     });
     pictures_[path] = why;
     return why;

@@ -22,16 +22,10 @@ int layers_textureFlags() { return kTexNoMipmaps | kTexClamp | kTexModulate; }
 // picture is decoded afresh: a texture loaded from it already may have given its pixels up.
 static int layers_rampTexture(const std::string& path)
 {
-    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> picture(tex_decodePicture(path, tex_readPicture(path)),
-                                                                 SDL_FreeSurface);
+    GLenum format = 0;
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> picture(tex_openPicture(path, format), SDL_FreeSurface);
     const SDL_Surface& s = *picture;
-    const SDL_PixelFormat& pf = *s.format;
-    if (pf.palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
-    if (s.w <= 0 || s.h <= 0 || !s.pixels) dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
-    if (pf.BitsPerPixel != 24 && pf.BitsPerPixel != 32) dkernel_error("Unsupported format in '%s'", path.c_str());
-    const int components = pf.BytesPerPixel;
-    const bool redFirst = pf.Rshift < pf.Bshift;
-    const GLenum format = components == 3 ? (redFirst ? GL_RGB : GL_BGR) : (redFirst ? GL_RGBA : GL_BGRA);
+    const int components = s.format->BytesPerPixel;
     // as wide as the picture, within the size limit of the texture detail
     const int width = std::min(s.w, tex_maxSizes[std::clamp(tex_detail, 0, kDetailLevels - 1)]);
     const auto* middle = static_cast<const unsigned char*>(s.pixels) + static_cast<size_t>(s.h / 2) * s.pitch;

@@ -264,6 +264,25 @@ int tex_mipmapMemory(int width, int height, int components, bool mipmapped)
     return static_cast<int>(std::min<int64_t>(bytes, INT_MAX));
 }
 
+SDL_Surface* tex_openPicture(const std::string& path, GLenum& format)
+{
+    // pictures are read from the file system directly, not through the archive-aware file
+    // layer, and checked before they are decoded
+    SurfacePtr decoded(tex_decodePicture(path, tex_readPicture(path)));
+    const SDL_PixelFormat& pf = *decoded->format;
+    if (pf.palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
+    if (decoded->w <= 0 || decoded->h <= 0 || !decoded->pixels)
+        dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
+    const bool redFirst = pf.Rshift < pf.Bshift;
+    if (pf.BitsPerPixel == 24)
+        format = redFirst ? GL_RGB : GL_BGR;
+    else if (pf.BitsPerPixel == 32)
+        format = redFirst ? GL_RGBA : GL_BGRA;
+    else
+        dkernel_error("Unsupported format in '%s'", path.c_str());
+    return decoded.release();
+}
+
 int tex_load(const std::string& path)
 {
     for (int i = 0; i < tex_count; ++i) {
@@ -274,13 +293,8 @@ int tex_load(const std::string& path)
         }
     }
 
-    // pictures are read from the file system directly, not through the archive-aware file
-    // layer, and checked before they are decoded
-    SurfacePtr decoded(tex_decodePicture(path, tex_readPicture(path)));
-    if (decoded->format->palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
-    if (decoded->w <= 0 || decoded->h <= 0 || !decoded->pixels)
-        dkernel_error("Error loading '%s': %s", path.c_str(), "empty picture");
-
+    GLenum format = 0;
+    SurfacePtr decoded(tex_openPicture(path, format));
     const int index = tex_newSlot();
     Texture& t = *tex_array[index];
     t.name = path;
@@ -290,15 +304,7 @@ int tex_load(const std::string& path)
     t.height = t.surface->h;
     t.rowLength = t.surface->pitch;
     t.components = t.surface->format->BytesPerPixel;
-
-    const SDL_PixelFormat& pf = *t.surface->format;
-    const bool redFirst = pf.Rshift < pf.Bshift;
-    if (pf.BitsPerPixel == 24)
-        t.format = redFirst ? GL_RGB : GL_BGR;
-    else if (pf.BitsPerPixel == 32)
-        t.format = redFirst ? GL_RGBA : GL_BGRA;
-    else
-        dkernel_error("Unsupported format in '%s'", path.c_str());
+    t.format = format;
 
     t.origWidth = t.width;
     t.origHeight = t.height;
@@ -310,7 +316,7 @@ int tex_load(const std::string& path)
     // each side is limited on its own: proportions are not kept
     t.pixelBuffer.resize(static_cast<size_t>(newWidth) * newHeight * t.components);
     tex_scale(t.data, t.width, t.height, t.rowLength, t.pixelBuffer.data(), newWidth, newHeight,
-              pf.BitsPerPixel == 24 ? 3 : 4);
+              t.components);
     SDL_FreeSurface(t.surface);
     t.surface = nullptr;
     t.data = t.pixelBuffer.data();

@@ -94,6 +94,10 @@ std::vector<unsigned char> tex_readPicture(const std::string& path);
 // Checks and decodes a picture held in memory; path names it in messages and gives the TGA
 // extension. Fatal "Error loading '%s': %s" when it cannot; the surface is the caller's.
 SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsigned char>& bytes);
+// A picture file read and decoded as the texture manager takes it: besides the errors above,
+// fatal for paletted, empty and other than 24- or 32-bit pictures. format gets the layout of its
+// pixels (GL_RGB, GL_BGR, GL_RGBA or GL_BGRA); the surface is the caller's.
+SDL_Surface* tex_openPicture(const std::string& path, GLenum& format);
 
 int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one
 int tex_loadUploaded(const std::string& path, int flags);   // tex_load, tex_properties and tex_upload in one

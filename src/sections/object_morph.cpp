@@ -27,6 +27,7 @@ struct ObjectMorphVars : SectionVars {
     std::vector<RenderLayer> layers;
     float clearDepth = 0;               // param 0: 1 clears the depth buffer before each layer
     int morphMode = 0;                  // 1 linear, 2 ease in and out, else the end shape
+    float shownBlend = -1;              // the blend factor the positions hold; -1 before the first frame
 };
 
 // A model read from its file past the cache: a file another section already loaded is read
@@ -45,6 +46,24 @@ float objectMorph_blend(int mode)
     const Section& s = *mySection;
     const float c = s.duration > 0 ? s.elapsed / s.duration : 1;
     return mode == 1 ? c : 3 * c * c - 2 * c * c * c;
+}
+
+// The drawn model's positions at blend factor t between the start and the end model; only
+// positions change, normals and texture coordinates stay those of the start file.
+void objectMorph_shape(Model& model, const Model& start, const Model& end, float t)
+{
+    for (int i = 0; i < model.objectCount(); i++) {
+        MeshObject& object = model.objects[i];
+        const MeshObject& from = start.objects[i];
+        const MeshObject& to = end.objects[i];
+        for (int j = 0; j < object.vertexCount(); j++) {
+            const Vector3& a = from.vertices[j].position;
+            const Vector3& b = to.vertices[j].position;
+            Vector3& p = object.vertices[j].position;
+            for (int n = 0; n < 3; n++) p[n] = a[n] + t * (b[n] - a[n]);
+        }
+    }
+    render_positionsChanged(&model);
 }
 
 }   // namespace
@@ -79,21 +98,13 @@ void render_objectMorph()
 {
     auto& v = mySection->varsAs<ObjectMorphVars>();
     const float t = objectMorph_blend(v.morphMode);
-    Model& model = *v.model;
-    for (int i = 0; i < model.objectCount(); i++) {
-        MeshObject& object = model.objects[i];
-        const MeshObject& from = v.startModel->objects[i];
-        const MeshObject& to = v.endModel->objects[i];
-        for (int j = 0; j < object.vertexCount(); j++) {
-            const Vector3& a = from.vertices[j].position;
-            const Vector3& b = to.vertices[j].position;
-            Vector3& p = object.vertices[j].position;
-            for (int n = 0; n < 3; n++) p[n] = a[n] + t * (b[n] - a[n]);
-        }
+    // the shape changes only with the blend factor (never for the end shape, nor while paused)
+    if (t != v.shownBlend) {
+        v.shownBlend = t;
+        objectMorph_shape(*v.model, *v.startModel, *v.endModel, t);
     }
-    render_positionsChanged(&model);
     object_placement();
-    render_objectLayers(&model, v.layers, v.clearDepth);
+    render_objectLayers(v.model.get(), v.layers, v.clearDepth);
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }
