@@ -12,6 +12,8 @@
 #include "kernel/scheduler.h"
 #include "music/sound.h"
 
+void (*dkernel_beforeFrame)() = nullptr;
+
 void dkernel_mainLoop()
 {
     DemoSystem& ds = demoSystem;
@@ -22,10 +24,12 @@ void dkernel_mainLoop()
     }
     while (!ds.exitDemo) {
         SDL_Event event;
-        if (SDL_PollEvent(&event))
+        if (SDL_PollEvent(&event)) {
             eventHandler(event);
-        else
+        } else {
+            if (dkernel_beforeFrame) dkernel_beforeFrame();
             dkernel_doExec();
+        }
     }
 }
 

@@ -2,9 +2,11 @@
 // purpose), then warn on standard error or raise the fatal error.
 #include "kernel/report.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-
 
 std::string dkernel_vformat(const char* fmt, va_list args)
 {
@@ -59,4 +61,20 @@ void parse_error(const char* message, const char* path, int line, const std::str
     DemoError error(dkernel_format("%s (file '%s', line %d)", message, path, line));
     error.where = report_where(path, line, detail.empty() ? message : detail);
     throw error;
+}
+
+static int terminalFd = -1;
+
+void report_setTerminal(int fd) { terminalFd = fd; }
+
+void report_toTerminal(const std::string& text)
+{
+    if (terminalFd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(terminalFd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
 }

@@ -23,3 +23,8 @@ void dkernel_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  
 [[noreturn]] void parse_error(const char* message, const char* path, int line, const std::string& detail = "");
 std::string report_where(const std::string& path, int line, const std::string& message);   // "path:line: message", without a leading "./"
 void report_locate(DemoError& error, const std::string& path, int line);                  // place an error that does not say where yet at path:line
+
+// The terminal the player was started from (its standard error before the logs took it): the
+// final error and a live reload's lines go there as well as to the log. Unset (-1): nothing.
+void report_setTerminal(int fd);
+void report_toTerminal(const std::string& text);

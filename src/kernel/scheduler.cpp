@@ -85,7 +85,36 @@ void loading_poll(EventHandler handleEvent)
     if (demoSystem.exitDemo) throw DemoQuit{};
 }
 
+// The load of one played section; an error in a file it names, or in its counts, sends the
+// editor to the section's header.
+void load_section(Section* s)
+{
+    try {
+        call(s, &SectionType::load);
+    } catch (DemoError& error) {
+        if (!s->scriptFile.empty()) report_locate(error, s->scriptFile, s->scriptLine);
+        throw;
+    }
+}
+
+// The loading section read last: it drives the loading screen.
+Section* find_loadingSection()
+{
+    Section* loading = demoSystem.sectionList;
+    while (loading && loading->type != 0) loading = loading->next;
+    if (!loading) dkernel_error("Loading section not found");
+    return loading;
+}
+
+// Notes the texture slots the loads take into sectionTextures, also when a load fails.
+struct TextureClaims {
+    TextureClaims() { tex_claimStart(); }
+    ~TextureClaims() { sectionTextures = tex_claimStop(); }
+};
+
 }   // namespace
+
+std::vector<int> sectionTextures;
 
 bool dkernel_inPlayedRange(const Section& s)
 {
@@ -101,10 +130,7 @@ void init_sectionQueues(EventHandler handleEvent)
         std::printf("loading: start\n");
     }
 
-    // the loading section read last drives the loading screen
-    Section* loading = ds.sectionList;
-    while (loading && loading->type != 0) loading = loading->next;
-    if (!loading) dkernel_error("Loading section not found");
+    Section* loading = find_loadingSection();
     ds.loadingSection = loading;
 
     ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
@@ -144,23 +170,40 @@ void init_sectionQueues(EventHandler handleEvent)
         std::printf("loading: %d sections to be loaded\n", ds.loadCount);
     }
 
-    for (Section* s = ds.readyQueue; s; s = s->readyNext) {
-        try {
-            call(s, &SectionType::load);
-        } catch (DemoError& error) {
-            // a file the section names, or its counts: the editor goes to the section's header
-            if (!s->scriptFile.empty()) report_locate(error, s->scriptFile, s->scriptLine);
-            throw;
+    {
+        TextureClaims claims;
+        for (Section* s = ds.readyQueue; s; s = s->readyNext) {
+            load_section(s);
+            ds.loadedCount++;
+            loading_draw(s->readyNext == nullptr);   // the last draw shows the full bar
+            loading_poll(handleEvent);
         }
-        ds.loadedCount++;
-        loading_draw(s->readyNext == nullptr);   // the last draw shows the full bar
-        loading_poll(handleEvent);
     }
     if (loading->readyNext || loading->readyPrev || ds.readyQueue == loading)
         queue_unlink<ReadyLinks>(ds.readyQueue, loading);
 
     if (ds.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
     section_call(*loading, screen.end);
+}
+
+void reload_sectionQueues()
+{
+    DemoSystem& ds = demoSystem;
+    ds.loadingSection = find_loadingSection();
+    ds.readyQueue = ds.runQueue = nullptr;
+    ds.loadCount = ds.loadedCount = 0;
+    for (Section* s = ds.sectionList; s; s = s->next) {
+        if (s == ds.loadingSection || !dkernel_inPlayedRange(*s)) continue;
+        ds.loadCount++;
+        section_loadSplines(*s);
+        queue_insert<ReadyLinks>(ds.readyQueue, s);
+    }
+    TextureClaims claims;
+    for (Section* s = ds.readyQueue; s; s = s->readyNext) {
+        load_section(s);
+        ds.loadedCount++;
+    }
+    ds.readyQueue = nullptr;   // the queues are built at the current second by reinit_sectionQueues
 }
 
 void process_sectionQueues()
@@ -209,6 +252,7 @@ void process_sectionQueues()
         drawFps();
     else if (ds.showTiming)
         drawTiming();
+    drawBanner();
     gldrv_swap();
 }
 

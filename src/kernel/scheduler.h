@@ -3,6 +3,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <vector>
+
 struct Section;
 
 using EventHandler = void (*)(SDL_Event event);
@@ -10,6 +12,13 @@ using EventHandler = void (*)(SDL_Event event);
 // The loading pass. Between steps at most one pending event goes to handleEvent (the
 // player passes playback's eventHandler); a quit or stop signal ends it with DemoQuit.
 void init_sectionQueues(EventHandler handleEvent);
+// The loading pass of a live reload, for a section list just read: the played sections' splines
+// and loads, without the loading screen and without preloads (what they made stays). No event
+// is handled meanwhile. A fatal error propagates; the sections read stay unloaded.
+void reload_sectionQueues();
+// The texture slots the loads of the played sections took, noted by the last loading pass
+// (a live reload frees those its new demo no longer uses).
+extern std::vector<int> sectionTextures;
 void process_sectionQueues();   // move sections between the queues for runTime and draw one frame
 void reinit_sectionQueues();    // end every running section and rebuild the ready queue
 bool dkernel_inPlayedRange(const Section& s);   // the section takes part in the played range

@@ -32,6 +32,26 @@ void section_clearAll()
     sections.clear();
 }
 
+SectionStore section_detach()
+{
+    DemoSystem& ds = demoSystem;
+    SectionStore store{std::move(sections), ds.sectionList, ds.readyQueue, ds.runQueue, ds.loadingSection};
+    section_clearAll();
+    return store;
+}
+
+void section_attach(SectionStore&& store)
+{
+    section_clearAll();
+    sections = std::move(store.records);
+    DemoSystem& ds = demoSystem;
+    ds.sectionList = store.list;
+    ds.readyQueue = store.ready;
+    ds.runQueue = store.run;
+    ds.loadingSection = store.loading;
+    store = SectionStore{};
+}
+
 int getSectionByName(const char* name)
 {
     for (int i = 0; i < kSectionTypeCount; i++)

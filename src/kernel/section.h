@@ -9,6 +9,7 @@
 //   end     - when the section stops being active or the queues are rebuilt
 #pragma once
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -84,3 +85,15 @@ void section_undoBlend();
 // All sections read from the scripts; owns the records for the whole run.
 Section& section_new();                                 // a zeroed section put at the front of sectionList
 void section_clearAll();                                // drop every section (tests and restart of a run)
+
+// The sections of one demo with its list and queues, taken aside while a live reload reads
+// another; their records stay where they are.
+struct SectionStore {
+    std::deque<Section> records;
+    Section* list = nullptr;
+    Section* ready = nullptr;
+    Section* run = nullptr;
+    Section* loading = nullptr;
+};
+SectionStore section_detach();                          // every section and the list and queues, leaving none
+void section_attach(SectionStore&& store);              // those back, dropping every section read since

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -110,3 +111,63 @@ std::string text_timingString()
 }
 
 void drawTiming() { glPrintf(debugFont, "%s", text_timingString().c_str()); }
+
+std::string text_banner;
+
+namespace {
+
+constexpr float kBannerChars = 90;   // the band's letters shrink (to 8 pixels at least) until this many fit
+
+// The 2D view of window pixels, y downwards, for the band's plain shapes.
+void banner_shapes(float top, const std::string& line, const Font& font)
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, glDriver.width, glDriver.height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (line.empty()) {
+        glColor4f(0, 0, 0, 0.75f);   // the band, so that the letters (added to the picture) read on a bright frame
+        glRectf(0, top, static_cast<float>(glDriver.width), static_cast<float>(glDriver.height));
+    } else {
+        // the font has no underscore, and file names have many
+        glColor4fv(font.color);
+        const float advance = font.size * font.spacing, thick = std::max(1.0f, font.size / 10);
+        for (size_t i = 0; i < line.size(); i++) {
+            if (line[i] != '_') continue;
+            const float x = font.x + advance * static_cast<float>(i), y = font.y + font.size * 0.9f;
+            glRectf(x + font.size * 0.1f, y - thick, x + font.size * 0.9f, y);
+        }
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+}   // namespace
+
+void drawBanner()
+{
+    if (text_banner.empty() || debugFont.texture < 0 || !(debugFont.size > 0)) return;
+    const float width = static_cast<float>(glDriver.width);
+    Font font = debugFont;
+    font.size = std::min(debugFont.size, std::max(8.0f, width / kBannerChars));
+    const float top = static_cast<float>(glDriver.height) - font.size * 1.5f;
+    font.x = font.size * 0.25f;
+    font.y = top + font.size * 0.25f;
+    const size_t fits = static_cast<size_t>(std::max(0.0f, (width - font.size * 0.5f) / (font.size * font.spacing)));
+    std::string line = text_banner.substr(0, text_banner.find('\n'));
+    if (line.size() > fits) line = fits > 3 ? line.substr(0, fits - 3) + "..." : line.substr(0, fits);
+    banner_shapes(top, "", font);
+    glPrintf(font, "%s", line.c_str());
+    banner_shapes(top, line, font);
+    glColor4f(1, 1, 1, 1);
+}

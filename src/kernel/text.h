@@ -24,3 +24,8 @@ void glDrawChar(const Font& font, char c);
 void drawFps();                        // "fps %.0f"
 void drawTiming();                     // the five-line timing block
 std::string text_timingString();       // the text of the timing block
+
+// One line over the foot of the picture, on a dark band (a live reload's error until a good
+// save); nothing is drawn while it is empty. Cut at the window's right edge.
+extern std::string text_banner;
+void drawBanner();

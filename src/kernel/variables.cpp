@@ -1,6 +1,8 @@
 // The configuration variable table and the defaults of the demo variables.
 #include "kernel/variables.h"
 
+#include <cstdio>
+
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
 #include "resources/texture.h"
@@ -47,4 +49,35 @@ void dkernel_defaultVariables()
     demoSystem.bpm = 120.0f;
     demoSystem.demoStart = 0.0f;
     demoSystem.demoEnd = 20.0f;
+}
+
+VariableValue variable_get(const ScriptCommand& row)
+{
+    VariableValue v;
+    switch (row.type) {
+    case VarType::Int: v.i = *static_cast<const int*>(row.target); break;
+    case VarType::Float: v.f = *static_cast<const float*>(row.target); break;
+    case VarType::String: v.s = *static_cast<const std::string*>(row.target); break;
+    }
+    return v;
+}
+
+void variable_set(const ScriptCommand& row, const VariableValue& value)
+{
+    switch (row.type) {
+    case VarType::Int: *static_cast<int*>(row.target) = value.i; break;
+    case VarType::Float: *static_cast<float*>(row.target) = value.f; break;
+    case VarType::String: *static_cast<std::string*>(row.target) = value.s; break;
+    }
+}
+
+std::string variable_text(const ScriptCommand& row, const VariableValue& value)
+{
+    char text[64];
+    switch (row.type) {
+    case VarType::Int: std::snprintf(text, sizeof text, "%d", value.i); return text;
+    case VarType::Float: std::snprintf(text, sizeof text, "%g", value.f); return text;
+    case VarType::String: return value.s;
+    }
+    return "";
 }

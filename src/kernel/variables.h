@@ -2,6 +2,7 @@
 // fields they write (in the shared record, the window driver and the texture loader).
 #pragma once
 #include <array>
+#include <string>
 
 enum class VarType { Int, Float, String };
 struct ScriptCommand {
@@ -13,3 +14,15 @@ constexpr int kScriptCommands = 29;
 extern const std::array<ScriptCommand, kScriptCommands> scriptCommand;   // the 29 variables, searched in order
 
 void dkernel_defaultVariables();   // every demo variable back to the value a demo without it gets
+
+// A variable's value, whatever its type: a live reload compares and puts back what a script
+// changed that only a new start can take.
+struct VariableValue {
+    int i = 0;
+    float f = 0;
+    std::string s;
+    bool operator==(const VariableValue&) const = default;
+};
+VariableValue variable_get(const ScriptCommand& row);
+void variable_set(const ScriptCommand& row, const VariableValue& value);
+std::string variable_text(const ScriptCommand& row, const VariableValue& value);   // as a script would write it

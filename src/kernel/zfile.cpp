@@ -20,6 +20,8 @@
 namespace {
 
 void (*readPoll)() = nullptr;
+void (*readObserver)(const std::string&) = nullptr;
+bool live = false;
 constexpr size_t kPollEvery = 1u << 20;   // bytes read between two polls
 
 std::string errno_text(int err) { return std::strerror(err); }
@@ -27,6 +29,38 @@ std::string errno_text(int err) { return std::strerror(err); }
 }  // namespace
 
 void zfile_setPoll(void (*poll)()) { readPoll = poll; }
+
+void (*zfile_poll())() { return readPoll; }
+
+void zfile_setReadObserver(void (*observer)(const std::string& path)) { readObserver = observer; }
+
+void zfile_noteRead(const std::string& path)
+{
+    if (readObserver) readObserver(path);
+}
+
+void zfile_setLive(bool on) { live = on; }
+
+bool zfile_live() { return live; }
+
+FileStamp zfile_stamp(const std::string& path)
+{
+    // a name inside an archive is not on disk: its nearest existing parent that is a file is
+    std::string name = path;
+    struct stat st {};
+    while (::stat(name.c_str(), &st) != 0) {
+        const size_t slash = name.find_last_of('/');
+        if (errno != ENOTDIR || slash == std::string::npos || slash == 0) return {};
+        name.resize(slash);
+    }
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.mode = st.st_mode & S_IFMT;
+    stamp.size = st.st_size;
+    stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.inode = st.st_ino;
+    return stamp;
+}
 
 void zfile_progress(size_t bytes)
 {
@@ -70,6 +104,7 @@ bool zfile_exists(const std::string& path)
 
 std::unique_ptr<ZFile> ZFile::open(const std::string& path, const char* mode)
 {
+    zfile_noteRead(path);
     zfile_checkRegular(path);
     ZZIP_FILE* f = zzip_fopen(path.c_str(), mode);
     if (!f) return nullptr;
@@ -166,6 +201,7 @@ void walk_folder(Walk& w, const std::string& folder, int depth)
     struct DirCloser {
         void operator()(DIR* d) const { closedir(d); }
     };
+    zfile_noteRead(folder);   // a script added to it is a change
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) {
         dkernel_warn("folder '%s' skipped: %s", folder.c_str(), errno_text(errno).c_str());

@@ -67,7 +67,29 @@ ZWriteFile zfile_create(const std::string& path, std::string& why);   // null an
 bool zfile_finish(ZWriteFile file, std::string& why);                  // flush and close; false and the reason on failure
 bool zfile_makeFolder(const std::string& path, std::string& why);      // the folder and its parents; no link accepted as the last one
 
+// What a name looks like on disk, enough to tell that the file behind it changed: a live
+// reload compares these. A member of a zip archive ("a.zip/b.tvk") is stamped by its archive.
+struct FileStamp {
+    bool exists = false;
+    unsigned mode = 0;             // the type bits: a file replaced by a folder differs
+    long long size = 0;
+    long long mtimeNs = 0;         // last change, nanoseconds
+    unsigned long long inode = 0;  // an editor that saves by renaming gives a new one
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp zfile_stamp(const std::string& path);
+// While a live reload watches the demo, the caches of pictures and models hand out what they
+// read from a file only while its stamp is unchanged; a plain start reads each file once.
+void zfile_setLive(bool live);
+bool zfile_live();
+
+// Every name the player opens for reading (through ZFile, pictures, the folders of the walk)
+// is told to the observer, when one is set: a live reload watches exactly what was read.
+void zfile_setReadObserver(void (*observer)(const std::string& path));
+void zfile_noteRead(const std::string& path);
+
 // Long reads, and the parsing of long text files, check every megabyte whether the user or
 // a signal asked to stop.
 void zfile_setPoll(void (*poll)());
+void (*zfile_poll())();              // the poll set, or null
 void zfile_progress(size_t bytes);   // bytes read or parsed; polls once a megabyte has passed

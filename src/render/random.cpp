@@ -28,3 +28,11 @@ void rand_toStart()
     SEED_X = START_X;
     SEED_Y = START_Y;
 }
+
+uint64_t rand_state() { return (uint64_t(SEED_X) << 32) | SEED_Y; }
+
+void rand_setState(uint64_t state)
+{
+    SEED_X = uint32_t(state >> 32);
+    SEED_Y = uint32_t(state);
+}

@@ -11,3 +11,8 @@ void rand_seed(uint32_t x, uint32_t y);    // 0 for either word selects its defa
 // after the loading pass and goes back to it after reseeding on restart.
 void rand_markStart();                     // the current state is where the first frame starts
 void rand_toStart();                       // back to the marked state (the default seeds until marked)
+
+// The generator's whole state, to put back after numbers were drawn that must not count (a
+// live reload that failed).
+uint64_t rand_state();
+void rand_setState(uint64_t state);

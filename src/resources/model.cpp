@@ -88,9 +88,19 @@ std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const
 
 Model* model_load(const char* filename)
 {
-    for (int i = 0; i < sceneCount; ++i)
-        if (strcasecmp(sceneCache[i].name.c_str(), filename) == 0) return sceneCache[i].model;
+    // a file changed since it was read takes its slot again with the new model
+    int slot = sceneCount;
+    for (int i = 0; i < sceneCount; ++i) {
+        if (strcasecmp(sceneCache[i].name.c_str(), filename) != 0) continue;
+        if (!zfile_live() || sceneCache[i].stamp == zfile_stamp(sceneCache[i].name)) {
+            zfile_noteRead(sceneCache[i].name);   // used by the demo as much as a file read now
+            return sceneCache[i].model;
+        }
+        slot = i;
+        break;
+    }
 
+    const FileStamp stamp = zfile_stamp(filename);
     FileImage file;
     if (!model_readFile(filename, file)) {
         lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", filename);
@@ -101,7 +111,8 @@ Model* model_load(const char* filename)
 
     Model* result = model.get();
     model_store.push_back(std::move(model));
-    sceneCache[sceneCount] = {filename, result};
+    sceneCache[slot] = {filename, result, stamp};
+    if (slot < sceneCount) return result;
     ++sceneCount;
     if (sceneCount > kModelCacheSlots - 1) dkernel_error("Too many 3ds scenes");
     return result;
@@ -122,6 +133,15 @@ void model_freeAll()
     lastError.clear();
 }
 
+void model_freeUncached()
+{
+    std::erase_if(model_store, [](const std::unique_ptr<Model>& model) {
+        for (int i = 0; i < sceneCount; ++i)
+            if (sceneCache[i].model == model.get()) return false;
+        return true;
+    });
+}
+
 const std::string& model_error() { return lastError; }
 
 void model_upload_tex(Model* model, const char* folder)
@@ -129,6 +149,7 @@ void model_upload_tex(Model* model, const char* folder)
     // materials newest first, as the list runs
     for (auto it = model->materials.rbegin(); it != model->materials.rend(); ++it) {
         Material& mat = **it;
+        if (mat.texture > 1) tex_claim(mat.texture);   // a cached model: used by this demo too
         if (mat.texture != 1) continue;
         const std::string path = std::string(folder) + mat.textureFile;
         if (path.size() > static_cast<size_t>(kModelPathMax))

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/zfile.h"
 #include "render/vector.h"
 
 // The big arrays of a model (faces, corners, vertices, texture coordinates) come from
@@ -146,14 +147,16 @@ struct Model {
 struct SceneCacheEntry {
     std::string name;
     Model* model = nullptr;
+    FileStamp stamp;        // the file as it was read: a changed file is read again
 };
 extern SceneCacheEntry sceneCache[kModelCacheSlots];   // written by model_load and model_uncache_last
 extern int sceneCount;                                 // slots in use
 
-Model* model_load(const char* filename);               // the cached model of that name (any letter case), or read it; null when unreadable
+Model* model_load(const char* filename);               // the cached model of that name (any letter case, file unchanged), or read it; null when unreadable
 void model_uncache_last();                             // forget the newest cache entry; its model stays valid
 void model_upload_tex(Model* model, const char* folder);   // load and upload the textures the materials name
 void model_freeAll();                                  // empty the cache and release every model
+void model_freeUncached();                             // release the models a changed file pushed out of the cache (no section may hold them)
 std::vector<int> model_shape(const Model& model);      // the vertex count of each object, in order
 // Whether a morph from a model of shape start can take each vertex's end position from a
 // model of shape end: as many objects at least, each with as many vertices at least.

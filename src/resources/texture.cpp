@@ -81,16 +81,29 @@ Texture& tex_checked(int index, const char* function)
     return *t;
 }
 
+bool reuseSlots = false;
+
+// Slots are handed out in order, and a freed slot stays empty; with reuse on, once the table is
+// full a slot freed earlier is taken again.
 int tex_newSlot()
 {
-    if (tex_count == kMaxTextures) dkernel_error("Too many textures (limited to %d)", kMaxTextures);
-    const int index = tex_count;
+    int index = tex_count;
+    if (index == kMaxTextures) {
+        index = 0;
+        while (reuseSlots && index < kMaxTextures && tex_array[index]) ++index;
+        if (!reuseSlots || index == kMaxTextures) dkernel_error("Too many textures (limited to %d)", kMaxTextures);
+    } else {
+        ++tex_count;
+    }
     tex_array[index] = std::make_unique<Texture>();
     tex_array[index]->users = 1;
     tex_properties(index, 0);
-    ++tex_count;
+    tex_claim(index);
     return index;
 }
+
+bool claiming = false;
+std::vector<int> claimed;
 
 void tex_releasePixels(Texture& t)
 {
@@ -191,6 +204,7 @@ GLint tex_buildMipmaps(const Texture& t, const unsigned char* pixels)
 // The whole picture file; only a regular file of a sane size is read (a FIFO would block).
 std::vector<unsigned char> tex_readPicture(const std::string& path)
 {
+    zfile_noteRead(path);
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) dkernel_error("Error loading '%s': %s", path.c_str(), std::strerror(errno));
     struct FdCloser {
@@ -287,8 +301,11 @@ int tex_load(const std::string& path)
 {
     for (int i = 0; i < tex_count; ++i) {
         const Texture* t = tex_array[i].get();
-        if (t && !t->name.empty() && tex_sameName(t->name, path)) {
+        // the file it was read from, unchanged since (a name in another letter case is the same file)
+        if (t && !t->name.empty() && tex_sameName(t->name, path) && (!zfile_live() || t->stamp == zfile_stamp(t->name))) {
+            zfile_noteRead(t->name);   // used by the demo as much as a file read now
             tex_array[i]->users++;
+            tex_claim(i);
             return i;
         }
     }
@@ -298,6 +315,7 @@ int tex_load(const std::string& path)
     const int index = tex_newSlot();
     Texture& t = *tex_array[index];
     t.name = path;
+    t.stamp = zfile_stamp(path);
     t.surface = decoded.release();
     t.data = static_cast<unsigned char*>(t.surface->pixels);
     t.width = t.surface->w;
@@ -504,12 +522,38 @@ void tex_free(int index)
     tex_array[index].reset();
 }
 
+void tex_release(int index)
+{
+    if (Texture* t = tex_slot(index)) {
+        t->users = 1;
+        tex_free(index);
+    }
+}
+
+void tex_reuseSlots(bool reuse) { reuseSlots = reuse; }
+
+void tex_claimStart()
+{
+    claiming = true;
+    claimed.clear();
+}
+
+std::vector<int> tex_claimStop()
+{
+    claiming = false;
+    std::sort(claimed.begin(), claimed.end());
+    claimed.erase(std::unique(claimed.begin(), claimed.end()), claimed.end());
+    return std::move(claimed);
+}
+
+void tex_claim(int index)
+{
+    if (claiming) claimed.push_back(index);
+}
+
 void tex_freeAll()
 {
-    for (int i = 0; i < kMaxTextures; ++i) {
-        if (tex_array[i]) tex_array[i]->users = 1;   // every user goes
-        tex_free(i);
-    }
+    for (int i = 0; i < kMaxTextures; ++i) tex_release(i);   // every user goes
     tex_count = 0;
     tex_reset_bind();
 }
@@ -517,6 +561,7 @@ void tex_freeAll()
 void tex_reset()
 {
     tex_freeAll();
+    reuseSlots = false;
     tex_detail = 5;
 }
 

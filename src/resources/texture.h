@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/zfile.h"
+
 constexpr int kMaxTextures = 256;
 constexpr int kDetailLevels = 6;
 constexpr std::array<int, kDetailLevels> tex_maxSizes = {128, 256, 512, 1024, 2048, 4096};   // side limit by tex_detail
@@ -43,6 +45,7 @@ struct Texture {
     int rowLength = 0;                // bytes between rows of data (a decoded surface's pitch may pad rows)
     int users = 0;                    // tex_load and tex_new calls that handed this slot out, less tex_free calls
     std::vector<unsigned char> pixelBuffer;   // owned pixels when not the surface's
+    FileStamp stamp;                  // the picture file as it was when loaded: a changed file is loaded anew
 
     Texture() = default;
     Texture(const Texture&) = delete;             // owns its surface
@@ -99,7 +102,7 @@ SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsign
 // pixels (GL_RGB, GL_BGR, GL_RGBA or GL_BGRA); the surface is the caller's.
 SDL_Surface* tex_openPicture(const std::string& path, GLenum& format);
 
-int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one
+int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one (same name, file unchanged)
 int tex_loadUploaded(const std::string& path, int flags);   // tex_load, tex_properties and tex_upload in one
 int tex_new(int width, int height, GLenum format, int components);   // a new texture with unset pixels
 void tex_properties(int index, int flags);        // kTex* flags combined with |
@@ -118,6 +121,15 @@ std::vector<uint8_t> tex_pixelsRgb(int index);
 int tex_get_used_memory();                        // bytes over all slots
 void tex_free(int index);                         // one user less; the last user's call frees it and empties its slot
 void tex_freeAll();                               // release every slot, start the table over (before the context goes)
+// Claims: while recorded, every slot tex_load and tex_new hand out is noted, so that a live
+// reload can tell the textures the new demo uses from those only the old one used.
+void tex_claimStart();                            // start noting, with nothing noted
+std::vector<int> tex_claimStop();                 // stop; the slots noted, sorted, each once
+void tex_claim(int index);                        // note a slot used again without tex_load (a cached model's textures)
+void tex_release(int index);                      // free the slot whatever its user count
+// Once all slots were handed out, take freed ones again (off at start: a freed slot stays
+// empty; a live reload, which frees the textures only its old demo used, turns it on).
+void tex_reuseSlots(bool reuse);
 void tex_scale(const unsigned char* src, int sw, int sh, int srcRowBytes, unsigned char* dst, int dw, int dh,
                int pixelSize);                    // nearest-neighbour resampling; dst rows are dw * pixelSize bytes
 int tex_mipmapMemory(int width, int height, int components, bool mipmapped);   // the usedMemory estimate

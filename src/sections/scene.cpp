@@ -74,6 +74,14 @@ void render_camera()
     AxisDrawing();
 }
 
+void camera_keepFlight(Section& from, Section& to)
+{
+    if (!from.vars || !to.vars || from.type != to.type) return;
+    const auto& old = from.varsAs<CameraVars>();
+    auto& fresh = to.varsAs<CameraVars>();
+    if (old.fly == 1 && fresh.fly == 1) *fresh.camera = *old.camera;
+}
+
 // ---------------------------------------------------------------- light
 
 void load_light()

@@ -2,6 +2,8 @@
 // the small helpers the types share for reading their params.
 #pragma once
 
+struct Section;
+
 // Only the operations that do something are written; the registry (sections/registry.cpp)
 // holds a null pointer for the others.
 void load_loading();   // kernel/loading.cpp
@@ -82,6 +84,9 @@ void render_renderBuffer();
 
 void load_camera();   // sections/scene.cpp
 void render_camera();
+// A live reload keeps a camera flown by hand where it was: the flown camera of from (an old
+// camera section) is copied into to (its new one), when both are flown.
+void camera_keepFlight(Section& from, Section& to);
 void load_light();
 void render_light();
 void end_light();

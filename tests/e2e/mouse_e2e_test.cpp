@@ -62,20 +62,6 @@ Point origin_of(long window)
     return p;
 }
 
-// Ends the player running in the folder as Ctrl+C would (other tests' players may share the
-// virtual display, so no key is sent).
-void stop_player(const std::string& folder)
-{
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (fs::read_symlink(entry.path() / "cwd", ec) != fs::path(folder) || ec) continue;
-        if (fs::read_symlink(entry.path() / "exe", ec).filename() != "travek" || ec) continue;
-        kill(std::stoi(name), SIGTERM);
-    }
-}
-
 struct Seen {
     bool windowFound = false;
     Point origin;   // the window's corner

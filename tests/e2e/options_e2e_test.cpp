@@ -132,7 +132,7 @@ TEST(OptionsE2E, BadOptionsExitTwoWithAUsageLine)
         {"--size"}, {"--size", "0x0"}, {"--size", "100000x100000"}, {"--size", "640"}, {"--size", "640x"},
         {"--size", "x480"}, {"--size", "31x480"}, {"--size", "640x8193"}, {"--size", "-640x480"},
         {"--size", "640x480x2"}, {"--size", " 640x480"}, {"--window", "--fullscreen"}, {"--low=1"},
-        {"--no-sound=yes"}, {"--window=1"}, {"--nosound"}, {"--size=abc"},
+        {"--no-sound=yes"}, {"--window=1"}, {"--nosound"}, {"--size=abc"}, {"--check", "--watch"}, {"--watch=1"},
     };
     for (const auto& args : cases) {
         DemoFolder dir;

@@ -92,6 +92,18 @@ PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSecond
     return result;
 }
 
+void stop_player(const std::string& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (fs::read_symlink(entry.path() / "cwd", ec) != fs::path(folder) || ec) continue;
+        if (fs::read_symlink(entry.path() / "exe", ec).filename() != "travek" || ec) continue;
+        kill(std::stoi(name), SIGTERM);
+    }
+}
+
 std::vector<std::string> split_lines(const std::string& text)
 {
     std::vector<std::string> lines;

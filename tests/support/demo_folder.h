@@ -34,5 +34,9 @@ private:
     std::string path_;
 };
 
+// Ends the players running in the folder as Ctrl+C would (SIGTERM; other tests' players may
+// share the virtual display, so no key is sent).
+void stop_player(const std::string& folder);
+
 // Lines of a text, each with its line end removed.
 std::vector<std::string> split_lines(const std::string& text);

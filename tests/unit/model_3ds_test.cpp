@@ -54,6 +54,30 @@ TEST_F(ModelCacheTest, NameInOtherLetterCaseReturnsTheCachedModelWithoutReading)
     EXPECT_EQ(sceneCount, 1);
 }
 
+TEST_F(ModelCacheTest, WhileLiveAChangedFileIsReadAgainIntoItsSlot)
+{
+    const std::string path = file("ship.3ds");
+    Model* first = model_load(path.c_str());
+    ASSERT_NE(first, nullptr);
+    zfile_setLive(true);
+    EXPECT_EQ(model_load(path.c_str()), first);   // unchanged: not read again
+    // saved anew, as an editor does: written beside it and renamed over it
+    const Bytes two = tds_file(tds_editor(tds_object("a", tds_vertices(kTriangle) + tds_faces({{0, 1, 2}})) +
+                                          tds_object("b", tds_vertices(kTriangle) + tds_faces({{0, 1, 2}}))));
+    file("ship.saving", two);
+    std::rename(folder.file("ship.saving").c_str(), path.c_str());
+    Model* second = model_load(path.c_str());
+    zfile_setLive(false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->objectCount(), 2);
+    EXPECT_EQ(sceneCount, 1);
+    EXPECT_EQ(first->objectCount(), 1);   // still valid for a demo that plays on with it
+    model_freeUncached();
+    EXPECT_EQ(sceneCache[0].model, second);
+    EXPECT_EQ(second->objectCount(), 2);
+}
+
 TEST_F(ModelCacheTest, UncacheThenLoadReadsAFreshModel)
 {
     const std::string path = file("ship.3ds");

@@ -333,6 +333,40 @@ TEST_F(TextureTest, SamePathInOtherCaseIsTheCachedTexture)
     EXPECT_EQ(tex_array[first]->name, path);   // the name stays as first given
 }
 
+TEST_F(TextureTest, WhileLiveAChangedPictureIsReadAgainAndClaimsNoteTheSlotsUsed)
+{
+    const std::string path = picture("pic.tga", 2, 2);
+    const int first = tex_load(path);
+    zfile_setLive(true);
+    tex_claimStart();
+    EXPECT_EQ(tex_load(path), first);   // unchanged: the cached slot
+    picture("pic.saving", 4, 4);
+    std::filesystem::rename(folder.file("pic.saving"), path);
+    const int second = tex_load(path);
+    const int made = tex_new(1, 1, GL_RGB, 3);
+    const std::vector<int> claimed = tex_claimStop();
+    EXPECT_EQ(tex_load(path), second);  // the reading of the file as it is now is the one found
+    zfile_setLive(false);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(tex_array[second]->width, 4);
+    EXPECT_EQ(claimed, (std::vector<int>{first, second, made}));
+    tex_release(first);
+    EXPECT_EQ(tex_array[first], nullptr);
+}
+
+TEST_F(TextureTest, FreedSlotsAreTakenAgainOnlyWhenReuseIsOn)
+{
+    for (int i = 0; i < kMaxTextures; ++i) ASSERT_EQ(tex_new(1, 1, GL_RGB, 3), i);
+    tex_release(7);
+    tex_release(3);
+    EXPECT_EQ(error_of([] { tex_new(1, 1, GL_RGB, 3); }), "Too many textures (limited to 256)");
+    tex_reuseSlots(true);
+    EXPECT_EQ(tex_new(1, 1, GL_RGB, 3), 3);
+    EXPECT_EQ(tex_new(1, 1, GL_RGB, 3), 7);
+    EXPECT_EQ(error_of([] { tex_new(1, 1, GL_RGB, 3); }), "Too many textures (limited to 256)");
+    tex_reuseSlots(false);
+}
+
 TEST_F(TextureTest, FreedTextureLeavesTheCache)
 {
     const std::string path = picture("gone.tga", 2, 2);

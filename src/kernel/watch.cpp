@@ -1,0 +1,301 @@
+// Live reload: the files the demo read, looked at before frames; reading and loading the demo
+// again beside the one playing, and swapping the two only when the new one loaded.
+#include "kernel/watch.h"
+
+#include <SDL.h>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/mainloop.h"
+#include "kernel/parser.h"
+#include "kernel/report.h"
+#include "kernel/scheduler.h"
+#include "kernel/section.h"
+#include "kernel/options.h"
+#include "kernel/text.h"
+#include "kernel/variables.h"
+#include "kernel/zfile.h"
+#include "render/random.h"
+#include "resources/model.h"
+#include "resources/texture.h"
+#include "sections/section_types.h"
+
+namespace {
+
+constexpr Uint32 kLookEveryMs = 200;   // a change is seen within this, and read one look later
+
+// Variables a playing demo takes from a reload; the others (window, sound, recording, texture
+// detail) are taken at the next start.
+constexpr const char* kLiveVariables[] = {"fps", "timing", "debug", "loop", "bpm", "demo_start", "demo_end"};
+
+bool is_folder(const FileStamp& stamp) { return stamp.exists && stamp.mode == S_IFDIR; }
+
+struct WatchedFile {
+    std::string path;
+    FileStamp stamp;   // as it was when read (or when last looked at, for a file a failed load did not reach)
+};
+
+struct WatchState {
+    std::map<std::string, FileStamp> noted;   // names the pass running read, stamped before they were read
+    std::vector<WatchedFile> files;           // what the playing demo, and a load that failed since, read
+    Uint32 lastLook = 0;
+    bool settling = false;                    // a change was seen at the last look
+    std::vector<FileStamp> seen;              // the stamps that look saw
+};
+WatchState watch;
+
+// A folder's entries that a walk for scripts cares about (scripts and folders), hashed; listed
+// again only when the folder's time changed, as it does for every file made in it.
+struct FolderListing {
+    long long mtimeNs = 0;
+    size_t hash = 0;
+};
+std::map<std::string, FolderListing> listings;
+
+size_t list_folder(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+            bool folder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) folder = is_folder(zfile_stamp(path + "/" + name));
+            if (folder || std::strstr(name, ".tvk")) names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& n : names) all += n + '/';
+    return std::hash<std::string>{}(all);
+}
+
+// A watched name as it is now. A folder that is still one is told by what it lists, not by
+// its time: a frame recorded into it, or an editor's temporary file, is no change.
+FileStamp stamp_now(const std::string& path)
+{
+    FileStamp stamp = zfile_stamp(path);
+    if (!is_folder(stamp)) return stamp;
+    FolderListing& listing = listings[path];
+    if (listing.mtimeNs != stamp.mtimeNs || listing.hash == 0) listing = {stamp.mtimeNs, list_folder(path)};
+    stamp.mtimeNs = 0;
+    stamp.size = static_cast<long long>(listing.hash);
+    return stamp;
+}
+
+void note_read(const std::string& path) { watch.noted.try_emplace(path, stamp_now(path)); }
+
+bool is_live(const char* name)
+{
+    for (const char* live : kLiveVariables)
+        if (std::strcmp(live, name) == 0) return true;
+    return false;
+}
+
+// After the scripts were read again: a variable only a new start can take keeps its value,
+// with a line saying so when the scripts changed it.
+void keep_startVariables(const std::vector<VariableValue>& before)
+{
+    for (size_t i = 0; i < scriptCommand.size(); i++) {
+        const ScriptCommand& row = scriptCommand[i];
+        if (is_live(row.name)) continue;
+        const VariableValue now = variable_get(row);
+        if (now == before[i]) continue;
+        std::fprintf(stderr, "Watch: %s %s takes effect at the next start; it stays %s\n", row.name,
+                     variable_text(row, now).c_str(), variable_text(row, before[i]).c_str());
+        variable_set(row, before[i]);
+    }
+}
+
+// The flown cameras of the new demo take up where the old ones were: the cameras of one script
+// are paired in the order the script gives them.
+void keep_flights(Section* oldList)
+{
+    const int camera = getSectionByName("camera");
+    auto nth_camera = [camera](Section* list, const std::string& file, int n) -> Section* {
+        for (Section* s = list; s; s = s->next)
+            if (s->type == camera && s->scriptFile == file && n-- == 0) return s;
+        return nullptr;
+    };
+    std::map<std::string, int> counted;
+    for (Section* s = demoSystem.sectionList; s; s = s->next) {
+        if (s->type != camera) continue;
+        Section* old = nth_camera(oldList, s->scriptFile, counted[s->scriptFile]++);
+        if (old) camera_keepFlight(*old, *s);
+    }
+}
+
+// The files to look at from now on: those the last pass read, stamped as read, and (after a
+// load that failed) those it did not reach, stamped as they are now.
+void watch_files(bool keepUnread)
+{
+    std::vector<WatchedFile> files;
+    for (const auto& [path, stamp] : watch.noted) files.push_back({path, stamp});
+    if (keepUnread)
+        for (const WatchedFile& f : watch.files)
+            if (!watch.noted.count(f.path)) files.push_back({f.path, stamp_now(f.path)});
+    watch.files = std::move(files);
+    watch.noted.clear();
+    watch.settling = false;
+}
+
+bool contains(const std::vector<int>& sorted, int value) { return std::binary_search(sorted.begin(), sorted.end(), value); }
+
+}   // namespace
+
+void watch_startNoting()
+{
+    watch = WatchState{};
+    listings.clear();
+    zfile_setReadObserver(note_read);
+}
+
+void watch_begin()
+{
+    zfile_setReadObserver(nullptr);
+    watch.noted.erase(debugFont.path);   // the debug font is loaded once, not with the demo
+    watch_files(false);
+    watch.lastLook = SDL_GetTicks();
+    tex_reuseSlots(true);   // the textures only an old demo used are freed at every reload
+    zfile_setLive(true);
+    dkernel_beforeFrame = watch_poll;
+}
+
+void watch_end()
+{
+    dkernel_beforeFrame = nullptr;
+    zfile_setReadObserver(nullptr);
+    tex_reuseSlots(false);
+    zfile_setLive(false);
+    watch = WatchState{};
+    listings.clear();
+    text_banner.clear();
+}
+
+void watch_poll()
+{
+    const Uint32 now = SDL_GetTicks();
+    if (now - watch.lastLook < kLookEveryMs) return;
+    watch.lastLook = now;
+
+    std::vector<FileStamp> stamps;
+    stamps.reserve(watch.files.size());
+    std::string first;   // the first name seen changed, for the trace
+    for (const WatchedFile& f : watch.files) {
+        stamps.push_back(stamp_now(f.path));
+        if (first.empty() && !(stamps.back() == f.stamp)) first = f.path;
+    }
+    if (first.empty()) {
+        watch.settling = false;
+        return;
+    }
+    // read once the change has stayed for a whole look: an editor may still be writing
+    if (!watch.settling || stamps != watch.seen) {
+        watch.settling = true;
+        watch.seen = std::move(stamps);
+        return;
+    }
+    std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.runTime);
+    watch_reload();
+}
+
+bool watch_reload()
+{
+    const Uint32 began = SDL_GetTicks();
+    DemoSystem& ds = demoSystem;
+
+    // everything the playing demo needs to play on when the new one fails to load
+    const DemoSystem savedSystem = ds;
+    const GlDriver savedDriver = glDriver;
+    std::vector<VariableValue> before;
+    for (const ScriptCommand& row : scriptCommand) before.push_back(variable_get(row));
+    const std::vector<int> oldTextures = sectionTextures;
+    std::array<SceneCacheEntry, kModelCacheSlots> savedCache;
+    std::copy(std::begin(sceneCache), std::end(sceneCache), savedCache.begin());
+    const int savedSceneCount = sceneCount;
+    const uint64_t savedRandom = rand_state();
+    SectionStore old = section_detach();
+
+    // the new demo is read as a start reads it, noting every file; no event is handled meanwhile
+    watch.noted.clear();
+    zfile_setReadObserver(note_read);
+    void (*poll)() = zfile_poll();
+    zfile_setPoll(nullptr);
+    bool failed = false;
+    std::string message, where;
+    try {
+        dkernel_defaultVariables();
+        gldrv_create();
+        recurseDirectories(".");
+        dkernel_applyOptions();
+        keep_startVariables(before);
+        glDriver = savedDriver;   // the window's values, and all it measured since it opened
+        dkernel_checkSettings();
+        rand_seed(0, 0);
+        reload_sectionQueues();
+    } catch (const DemoError& e) {
+        failed = true;
+        message = e.what();
+        where = e.where;
+    } catch (const std::exception& e) {   // a start after the end, or memory
+        failed = true;
+        message = e.what();
+    }
+    zfile_setReadObserver(nullptr);
+    zfile_setPoll(poll);
+
+    if (failed) {
+        // back to the old demo: the textures and models the attempt read go, the records it
+        // made are dropped, and every value is as it was
+        for (int index : sectionTextures)
+            if (!contains(oldTextures, index)) tex_release(index);
+        sectionTextures = oldTextures;
+        std::copy(savedCache.begin(), savedCache.end(), std::begin(sceneCache));
+        sceneCount = savedSceneCount;
+        section_attach(std::move(old));
+        ds = savedSystem;
+        for (size_t i = 0; i < scriptCommand.size(); i++) variable_set(scriptCommand[i], before[i]);
+        glDriver = savedDriver;
+        rand_setState(savedRandom);
+        watch_files(true);
+
+        text_banner = where.empty() ? "Error: " + message : where;
+        const std::string report = (where.empty() ? "" : where + "\n") + "Error: " + message + "\n";
+        std::fprintf(stderr, "%sWatch: not reloaded; the last good demo plays on until a save that loads\n",
+                     report.c_str());
+        report_toTerminal(report);
+        return false;
+    }
+
+    // the old demo ends: its running sections stop, its flown cameras hand over, its records,
+    // and the textures and models only it used, go
+    for (Section* s = old.run; s; s = s->runNext) section_call(*s, sectionFunction[s->type].end);
+    keep_flights(old.list);
+    old = SectionStore{};
+    for (int index : oldTextures)
+        if (!contains(sectionTextures, index)) tex_release(index);
+    model_freeUncached();
+    rand_markStart();
+    reinit_sectionQueues();
+    watch_files(false);
+
+    const bool mended = !text_banner.empty();
+    text_banner.clear();
+    const std::string line = dkernel_format("Watch: reloaded in %.3f s; playing on at %.2f s%s\n",
+                                            (SDL_GetTicks() - began) * 0.001f, ds.runTime,
+                                            mended ? " (the error is mended)" : "");
+    std::fputs(line.c_str(), stderr);
+    report_toTerminal(line);
+    return true;
+}

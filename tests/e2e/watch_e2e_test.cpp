@@ -1,0 +1,100 @@
+// travek --watch as an author runs it, under the virtual display: the demo plays (recording
+// its frames, so the test can see them), a script is edited, broken and mended while it
+// plays, and the player is stopped as Ctrl+C would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/demo_folder.h"
+#include "support/demo_script.h"
+#include "support/tga_reader.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string fader(const char* colour) { return section_block("efxFader", 0, 1000, 1, std::string("param ") + colour + " 1 " + colour + " 1\n"); }
+
+// The centre of the newest recorded frame as "r,g,b" ("" before the first); older frames are
+// removed, so that the folder stays small however fast the player records.
+std::string newest_centre(const DemoFolder& dir)
+{
+    std::string newest;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir.file("video"), ec))
+        if (entry.path().extension() == ".tga" && entry.path().filename().string() > newest)
+            newest = entry.path().filename().string();
+    if (newest.empty()) return "";
+    for (const auto& entry : fs::directory_iterator(dir.file("video"), ec))
+        if (entry.path().extension() == ".tga" && entry.path().filename().string() < newest) fs::remove(entry.path(), ec);
+    auto frame = tga_read_file(dir.file("video/" + newest));
+    if (!frame) return "";   // still being written
+    const unsigned char* p = frame->pixel(frame->width / 2, frame->height / 2);
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+// Waits until done holds; the seconds it took, or -1 after timeout seconds.
+double wait_for(const std::function<bool()>& done, double timeout)
+{
+    const auto start = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - start).count() < timeout) {
+        if (done()) return std::chrono::duration<double>(Clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+}   // namespace
+
+TEST(WatchE2E, EditsArePickedUpWhilePlayingAndABrokenEditIsSurvived)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "sound 0\ndemo_end 1000\n");
+    dir.write("a.tvk", fader("1 0 0"));
+    PlayerRun run;
+    // a thousand frames a demo second: the clock moves about as fast as the wall clock
+    std::thread player([&] {
+        run = dir.run({}, 90, {"--watch", "--record", "video", "--fps", "1000", "--size", "64x64"});
+    });
+    struct Stop {   // also when an assertion ends the test early
+        const DemoFolder& dir;
+        std::thread& player;
+        ~Stop()
+        {
+            stop_player(dir.path());
+            if (player.joinable()) player.join();
+        }
+    } stop{dir, player};
+
+    ASSERT_GE(wait_for([&] { return newest_centre(dir) == "255,0,0"; }, 30), 0) << dir.read("stderr.txt");
+
+    dir.write("a.tvk", fader("0 0 1"));
+    const double pickedUp = wait_for([&] { return newest_centre(dir) == "0,0,255"; }, 20);
+    EXPECT_GE(pickedUp, 0) << dir.read("stderr.txt");
+    std::printf("an edited fader colour was on screen %.2f s after the save\n", pickedUp);
+
+    // a broken edit: the error is reported, and the last good demo plays on
+    dir.write("a.tvk", section_block("efxFader", 0, 1000, 1, "param 0 1 0\n"));
+    EXPECT_GE(wait_for([&] { return dir.read("stderr.txt").find("Watch: not reloaded") != std::string::npos; }, 20), 0);
+    EXPECT_NE(dir.read("stderr.txt").find("a.tvk:1: efxFader: 8 params needed\nError: "), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(newest_centre(dir), "0,0,255");
+
+    // mended
+    dir.write("a.tvk", fader("0 1 0"));
+    EXPECT_GE(wait_for([&] { return newest_centre(dir) == "0,255,0"; }, 20), 0) << dir.read("stderr.txt");
+    EXPECT_NE(dir.read("stderr.txt").find("(the error is mended)"), std::string::npos);
+
+    stop_player(dir.path());
+    player.join();
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    // the terminal the author started the player from saw the error and the reloads
+    EXPECT_NE(run.terminalText.find("a.tvk:1: efxFader: 8 params needed"), std::string::npos) << run.terminalText;
+    EXPECT_NE(run.terminalText.find("Watch: reloaded in "), std::string::npos) << run.terminalText;
+}

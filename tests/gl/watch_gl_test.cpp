@@ -1,0 +1,217 @@
+// The live reload in-process with a real window: edits picked up at the same second with the
+// same playback state, failed edits leaving the last good demo playing with the error over
+// the picture, only changed pictures read again, textures given back, a flown camera kept.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <functional>
+#include <filesystem>
+#include <string>
+
+#include "gfx/gldriver.h"
+#include "kernel/demo.h"
+#include "kernel/text.h"
+#include "kernel/watch.h"
+#include "render/camera.h"
+#include "resources/texture.h"
+#include "support/demo_script.h"
+#include "support/kernel_run.h"
+#include "support/picture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fader(float r, float g, float b, int layer = 1)
+{
+    char params[96];
+    std::snprintf(params, sizeof params, "param %g %g %g 1 %g %g %g 1\n", r, g, b, r, g, b);
+    return section_block("efxFader", 0, 100, layer, params);
+}
+
+// A picture of one colour written beside the old one and renamed over it, as editors save:
+// the file is a new one even within the file system's clock tick.
+void save_picture(const DemoFolder& dir, const std::string& name, PictureColor colour)
+{
+    write_tga_picture(dir.file(name + ".saving"), 8, 8, 3, [colour](int, int) { return colour; });
+    fs::rename(dir.file(name + ".saving"), dir.file(name));
+}
+
+int live_textures()
+{
+    int n = 0;
+    for (const auto& t : tex_array) n += t != nullptr;
+    return n;
+}
+
+int texture_named(const std::string& name)
+{
+    for (int i = 0; i < kMaxTextures; i++)
+        if (tex_array[i] && tex_array[i]->name == name) return i;
+    return -1;
+}
+
+// The middle of the frame after one more frame.
+std::string centre_after_a_frame()
+{
+    run_frames(1);
+    const unsigned char* p = read_window_pixel(320, 240);
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+class Watching : public testing::Test {
+protected:
+    void start(const std::string& globals, const std::string& sections)
+    {
+        write_demo_base(dir, "record 1\nrecord_fps 10\nsound 0\ndemo_end 100\n" + globals);
+        dir.write("a.tvk", sections);
+        watch_startNoting();
+        kernel_start(dir);
+        watch_begin();
+    }
+    void TearDown() override { watch_end(); }
+    DemoFolder dir;
+};
+
+TEST_F(Watching, AnEditPlaysOnAtTheSameSecondWithTheSameKeys)
+{
+    start("debug 1\n", fader(1, 0, 0));
+    run_frames(5);
+    EXPECT_EQ(centre_after_a_frame(), "255,0,0");
+    key_press(SDLK_a);       // held
+    key_press(SDLK_SPACE);   // paused
+    const float second = demoSystem.runTime;
+    const Section* before = demoSystem.sectionList;
+
+    dir.write("a.tvk", fader(0, 0, 1));
+    // a window setting waits for the next start; the end of the demo is taken at once
+    dir.write("loading.tvk", "record 1\nrecord_fps 10\nsound 0\ndebug 1\ngl_width 800\ndemo_end 50\n" + loading_block());
+    ASSERT_TRUE(watch_reload()) << text_banner;
+
+    EXPECT_NE(demoSystem.sectionList, before);
+    EXPECT_EQ(demoSystem.runTime, second);
+    EXPECT_EQ(demoSystem.state, kStatePaused);
+    EXPECT_EQ(demoSystem.keys[SDLK_a], 1);
+    EXPECT_EQ(glDriver.width, 640);
+    EXPECT_EQ(demoSystem.demoEnd, 50);
+    EXPECT_EQ(centre_after_a_frame(), "0,0,255");
+    EXPECT_EQ(demoSystem.runTime, second);
+    EXPECT_EQ(text_banner, "");
+}
+
+TEST_F(Watching, OnlyChangedPicturesAreReadAgain)
+{
+    save_picture(dir, "red.tga", {255, 0, 0});
+    save_picture(dir, "later.tga", {0, 255, 0});
+    start("", section_block("background", 0, 100, 1, "string red.tga\n") +
+                  section_block("background", 50, 100, 1, "string later.tga\n"));
+    EXPECT_EQ(centre_after_a_frame(), "255,0,0");
+    const int red = texture_named("red.tga"), later = texture_named("later.tga");
+    ASSERT_GE(red, 0);
+    ASSERT_GE(later, 0);
+    const GLuint laterName = tex_array[later]->glId;
+
+    save_picture(dir, "red.tga", {0, 0, 255});
+    ASSERT_TRUE(watch_reload()) << text_banner;
+    EXPECT_EQ(centre_after_a_frame(), "0,0,255");
+    // the unchanged picture keeps its slot and its upload; the changed one's old slot is free
+    EXPECT_EQ(texture_named("later.tga"), later);
+    EXPECT_EQ(tex_array[later]->glId, laterName);
+    EXPECT_EQ(tex_array[red], nullptr);
+}
+
+TEST_F(Watching, AFailedEditKeepsTheLastGoodDemoAndShowsTheError)
+{
+    save_picture(dir, "pic.tga", {255, 0, 0});
+    const std::string good = section_block("background", 0, 100, 1, "string pic.tga\n");
+    start("", good);
+    EXPECT_EQ(centre_after_a_frame(), "255,0,0");
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        const char* shown;   // in the line over the picture
+    } cases[] = {
+        {"a count", [&] { dir.write("a.tvk", section_block("background", 0, 100, 1, "")); }, "a.tvk:1: background: 1 string needed"},
+        {"a type misspelt", [&] { dir.write("a.tvk", "[backgruond]\nstart 0\n"); }, "did you mean background?"},
+        {"a script half written", [&] { dir.write("a.tvk", good.substr(0, good.size() - 9)); }, "a.tvk:"},
+        {"the picture deleted", [&] { fs::remove(dir.file("pic.tga")); }, "pic.tga"},
+        {"the picture replaced by a folder", [&] { fs::remove(dir.file("pic.tga")), dir.mkdir("pic.tga"); }, "pic.tga"},
+        {"the picture half written", [&] { fs::resize_file(dir.file("pic.tga"), 30); }, "pic.tga"},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        EXPECT_FALSE(watch_reload()) << c.name;
+        EXPECT_NE(text_banner.find(c.shown), std::string::npos) << c.name << ": " << text_banner;
+        EXPECT_EQ(centre_after_a_frame(), "255,0,0") << c.name;
+        // the first letter of the line, at the foot of the window below the picture
+        EXPECT_GT(read_window_pixel(5, 5)[0], 200) << c.name;
+
+        fs::remove_all(dir.file("pic.tga"));
+        save_picture(dir, "pic.tga", {255, 0, 0});
+        dir.write("a.tvk", good);
+        EXPECT_TRUE(watch_reload()) << c.name << ": " << text_banner;
+        EXPECT_EQ(text_banner, "") << c.name;
+        EXPECT_EQ(centre_after_a_frame(), "255,0,0") << c.name;
+        EXPECT_EQ(read_window_pixel(5, 5)[0], 0) << c.name;
+    }
+}
+
+TEST_F(Watching, ChangedFilesAreFoundByLookingAtThem)
+{
+    start("", fader(1, 0, 0));
+    const Section* before = demoSystem.sectionList;
+    auto look_for = [](Uint32 ms, const std::function<bool()>& done) {
+        for (Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < ms;) {
+            watch_poll();
+            run_frames(1);
+            if (done()) return true;
+            SDL_Delay(10);
+        }
+        return false;
+    };
+    // a file beside the scripts that no section names reads nothing
+    dir.write("notes.txt", "");
+    EXPECT_FALSE(look_for(1000, [&] { return demoSystem.sectionList != before; }));
+    // a new script is read
+    dir.write("b.tvk", fader(0, 1, 0, 2));
+    EXPECT_TRUE(look_for(5000, [] { return centre_after_a_frame() == "0,255,0"; }));
+}
+
+TEST_F(Watching, ReloadsGiveBackTheTexturesOnlyTheOldDemoUsed)
+{
+    save_picture(dir, "pic.tga", {255, 0, 0});
+    // a motion blur makes a texture of its own at every load
+    start("", section_block("background", 0, 100, 1, "string pic.tga\n") +
+                  section_block("efxMotionBlur", 0, 100, 2, "param 0.5 0.5\n"));
+    run_frames(1);
+    const int live = live_textures();
+    // each reload makes two new textures: more reloads than the table has slots for both
+    for (int i = 0; i < kMaxTextures / 2 + 10; i++) {
+        save_picture(dir, "pic.tga", {0, 0, static_cast<uint8_t>(i)});
+        ASSERT_TRUE(watch_reload()) << i << ": " << text_banner;
+    }
+    run_frames(1);
+    EXPECT_EQ(live_textures(), live);
+}
+
+TEST_F(Watching, AFlownCameraStaysWhereItWasFlown)
+{
+    dir.write("cam.spl", "0 0 10  0 0 0  0 0 0  90 0.1 500\n");
+    start("debug 1\n", section_block("camera", 0, 100, 1, "param 1\nspline cam.spl\n"));
+    key_press(SDLK_u);   // one degree wider a frame
+    run_frames(5);
+    key_release(SDLK_u);
+    ASSERT_NE(demoSystem.currentCamera, nullptr);
+    const float fov = demoSystem.currentCamera->fov;
+    EXPECT_NE(fov, 90);
+
+    dir.write("a.tvk", section_block("camera", 0, 100, 1, "param 1\nspline cam.spl\n") + fader(0, 0, 0, 0));
+    ASSERT_TRUE(watch_reload()) << text_banner;
+    run_frames(1);
+    ASSERT_NE(demoSystem.currentCamera, nullptr);
+    EXPECT_EQ(demoSystem.currentCamera->fov, fov);
+}
+
+}   // namespace
