@@ -16,6 +16,7 @@
 #include <new>
 
 #include "kernel/demo.h"
+#include "kernel/options.h"
 #include "kernel/parser.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
@@ -25,6 +26,7 @@
 #include "music/sound_section.h"
 #include "music/soundlayer.h"
 #include "render/layers.h"
+#include "render/particles.h"
 #include "resources/model.h"
 #include "resources/texture.h"
 #include "sections/section_types.h"
@@ -189,6 +191,7 @@ private:
     void music(const std::string& path);
     void splines(const Section& s, const CheckRule& rule, const char* typeName);
     void values(const Section& s, const std::string& type);
+    void limits(const Section& s, const std::string& type);
 };
 
 std::string Checker::picture(const std::string& path)
@@ -313,6 +316,41 @@ void Checker::values(const Section& s, const std::string& type)
     else if (type == "macroBox" && s.param[4] == 2) buffer(5);
     else if (type == "light" && !(s.param[0] > -1 && s.param[0] < 8)) error("light: Invalid light index");
     else if (type == "efxFog" && s.param[4] != 0 && s.param[4] != 1 && s.param[4] != 2) error("efxFog: invalid fog mode");
+    limits(s, type);
+}
+
+// Counts of copies, sprites, layers and segments a frame could not draw, as the loads refuse them.
+void Checker::limits(const Section& s, const std::string& type)
+{
+    const char* name = type.c_str();
+    auto copies = [&](int i, int max, bool roundUp = false) {
+        const float v = s.param[i];
+        if (section_paramInt(roundUp ? std::ceil(v) : v) > max)
+            error(dkernel_format("%s: Too many copies: %g (at most %d)", name, v, max));
+    };
+    auto sprites = [&](float v) {
+        if (section_paramInt(v) > kMaxParticles)
+            error(dkernel_format("%s: Too many sprites: %g (at most %d)", name, v, kMaxParticles));
+        return section_paramInt(v);
+    };
+    if (type == "efxAccum" || type == "efxRadialBlur") copies(0, kMaxEffectCopies);
+    else if (type == "efxRadialGlow") copies(4, kMaxEffectCopies);
+    else if (type == "macroBox") copies(0, kMaxMacroBoxLayers);
+    else if (type == "objectMatrix") copies(1, kMaxObjectCopies, true);
+    else if (type == "imageMatrix") copies(0, kMaxImageMatrixCount, true);
+    else if (type == "pathway") sprites(s.duration * s.param[0]);
+    else if (type == "ray" && section_paramInt(s.param[1]) > kMaxRaySegments)
+        error(dkernel_format("ray: Too many segments: %g (at most %d)", s.param[1], kMaxRaySegments));
+    else if (type == "particleMatrix") {
+        if (sprites(s.param[0]) < 1) error(dkernel_format("particleMatrix: At least 1 sprite needed: %g", s.param[0]));
+        if (s.param[1] != 0 && s.param[1] != 1) error("particleMatrix: invalid modulation");
+    } else if (type == "efxDeform") {
+        // the largest grid is the driver's, known only with a window
+        const int grid = static_cast<uint8_t>(section_paramInt(s.param[0]));
+        if (grid < 2) error(dkernel_format("efxDeform: grid size %d is below 2", grid));
+        if (static_cast<uint8_t>(section_paramInt(s.param[1])) == 0 || static_cast<uint8_t>(section_paramInt(s.param[2])) == 0)
+            error("efxDeform: mesh steps must be 1 to 255");
+    }
 }
 
 void Checker::section(const Section& s, const std::string& prefix)
@@ -423,6 +461,9 @@ std::vector<CheckProblem> check_demo()
         if (!why.empty()) problems.push_back({path, 0, why, false});
     });
     for (const ScriptProblem& p : scriptProblems) problems.push_back({p.path, p.line, p.message, false});
+
+    // settings a demo cannot start with (the script that set them is not known)
+    if (std::string why = failure_of(dkernel_checkSettings); !why.empty()) problems.push_back({".", 0, why, false});
 
     // the loading pass needs a loading section before it loads anything
     bool loading = false;

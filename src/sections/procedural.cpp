@@ -24,8 +24,6 @@ namespace {
 
 // Work per frame grows with these script values: a count beyond them is refused at load
 // (segments, layers) or cut for the frame (rays and glow passes, which splines give).
-constexpr int kMaxMacroBoxLayers = 1024;        // full-screen boxes drawn over each other
-constexpr int kMaxRaySegments = 1024;           // kinks of one ray
 constexpr long long kMaxRaySegmentsPerFrame = 4096;    // rays x segments drawn in one frame
 constexpr float kMaxRayWidth = 32;              // pixels of the widest glow pass: 32 passes at most
 

@@ -151,6 +151,8 @@ inline int section_bufferNumber(float value)
 constexpr int kMaxEffectCopies = 1024;       // efxAccum, efxRadialBlur and efxRadialGlow copies
 constexpr int kMaxImageMatrixCount = 65536;  // imageMatrix copies of the picture
 constexpr int kMaxObjectCopies = 1000000;    // objectMatrix copies of the model
+constexpr int kMaxMacroBoxLayers = 1024;     // macroBox: full-screen boxes drawn over each other
+constexpr int kMaxRaySegments = 1024;        // ray: kinks of one ray
 
 // Param index of the running section read as a count of copies: truncated, or with roundUp
 // the number of whole i below it (2.5 gives 3); at most max ("Too many copies", naming the
