@@ -31,6 +31,7 @@
 #include "kernel/zfile.h"
 #include "music/sound.h"
 #include "render/modes.h"
+#include "resources/model.h"
 #include "resources/texture.h"
 
 // ---- Events during long loads ----------------------------------------------------------
@@ -185,30 +186,9 @@ bool open_logs(std::string& why)
 
 }  // namespace
 
-int dkernel_main(int argc, char** argv)
+// One start of the demo and its play; failed is set when a fatal error stopped it.
+static int start_and_play(int argc, char** argv, bool& failed)
 {
-    std::string message;
-    switch (dkernel_parseOptions(argc, argv, demoOptions, message)) {
-    case OptionsResult::Help: std::fputs(dkernel_helpText, stdout); return 0;
-    case OptionsResult::Usage: std::fprintf(stderr, "%s", usage_line(message).c_str()); return 2;
-    case OptionsResult::Run: break;
-    }
-    if (demoOptions.check) return check_main(demoOptions.folder);
-    // the demo of FOLDER plays as if the player had been started in it
-    if (!demoOptions.folder.empty() && chdir(demoOptions.folder.c_str()) != 0) {
-        const std::string why = "cannot enter the folder '" + demoOptions.folder + "': " + std::strerror(errno);
-        std::fprintf(stderr, "%s", usage_line(why).c_str());
-        return 2;
-    }
-    std::string why;
-    if (!open_logs(why)) {
-        std::fprintf(stderr, "travek: %s\n", why.c_str());
-        return 1;
-    }
-    setvbuf(stderr, nullptr, _IOLBF, 1 << 16);
-    setvbuf(stdout, nullptr, _IOLBF, 1 << 16);
-    dkernel_installSignals();
-    zfile_setPoll(dkernel_loadPoll);
     try {
         std::fprintf(stderr, "Starting up...\n");
         dkernel_getArguments(argc, argv);
@@ -249,6 +229,57 @@ int dkernel_main(int argc, char** argv)
         std::fflush(stderr);
         report_toTerminal(where + dkernel_format("Error: %s\n", e.what()));
         report_toTerminal("travek: the full log is " + working_folder() + "/stderr.txt\n");
+        failed = true;
         return 1;
+    }
+}
+
+// Everything a failed start left, so that the next start begins as a new process would.
+static void forget_demo()
+{
+    const DemoOptions options = demoOptions;
+    dkernel_resetDemo();
+    demoOptions = options;
+    section_clearAll();
+    model_freeAll();
+    tex_reset();
+    text_reset();
+    watch_end();
+}
+
+int dkernel_main(int argc, char** argv)
+{
+    std::string message;
+    switch (dkernel_parseOptions(argc, argv, demoOptions, message)) {
+    case OptionsResult::Help: std::fputs(dkernel_helpText, stdout); return 0;
+    case OptionsResult::Usage: std::fprintf(stderr, "%s", usage_line(message).c_str()); return 2;
+    case OptionsResult::Run: break;
+    }
+    if (demoOptions.check) return check_main(demoOptions.folder);
+    // the demo of FOLDER plays as if the player had been started in it
+    if (!demoOptions.folder.empty() && chdir(demoOptions.folder.c_str()) != 0) {
+        const std::string why = "cannot enter the folder '" + demoOptions.folder + "': " + std::strerror(errno);
+        std::fprintf(stderr, "%s", usage_line(why).c_str());
+        return 2;
+    }
+    std::string why;
+    if (!open_logs(why)) {
+        std::fprintf(stderr, "travek: %s\n", why.c_str());
+        return 1;
+    }
+    setvbuf(stderr, nullptr, _IOLBF, 1 << 16);
+    setvbuf(stdout, nullptr, _IOLBF, 1 << 16);
+    dkernel_installSignals();
+    zfile_setPoll(dkernel_loadPoll);
+    for (;;) {
+        bool failed = false;
+        const int status = start_and_play(argc, argv, failed);
+        if (!failed || !demoOptions.watch) return status;
+        // while watching, a demo that cannot start waits for the save that mends it
+        const std::string waiting = "travek: waiting for a change to the demo's files to start again (Ctrl+C stops)\n";
+        std::fputs(waiting.c_str(), stderr);
+        report_toTerminal(waiting);
+        if (!watch_waitForChange()) return status;
+        forget_demo();
     }
 }

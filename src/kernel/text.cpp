@@ -59,6 +59,32 @@ void glDrawChar(const Font& font, char c)
     glPopMatrix();
 }
 
+namespace {
+
+// The 2D view of window pixels, y downwards, pushed over the current matrices; pixel_viewEnd
+// puts them back and leaves the modelview matrix current.
+void pixel_viewBegin()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, glDriver.width, glDriver.height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void pixel_viewEnd()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+}   // namespace
+
 void glPrintf(Font font, const char* format, ...)
 {
     if (!format) return;
@@ -71,13 +97,7 @@ void glPrintf(Font font, const char* format, ...)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     tex_bind(font.texture);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, glDriver.width, glDriver.height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pixel_viewBegin();
     glColor4fv(font.color);
 
     const float advance = font.spacing * font.size;
@@ -93,11 +113,7 @@ void glPrintf(Font font, const char* format, ...)
     }
 
     glDisable(GL_BLEND);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    pixel_viewEnd();
 }
 
 void drawFps() { glPrintf(debugFont, "fps %.0f", demoSystem.fpsValue); }
@@ -118,16 +134,10 @@ namespace {
 
 constexpr float kBannerChars = 90;   // the band's letters shrink (to 8 pixels at least) until this many fit
 
-// The 2D view of window pixels, y downwards, for the band's plain shapes.
+// The band (line empty), or the underscores of line, in window pixels.
 void banner_shapes(float top, const std::string& line, const Font& font)
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, glDriver.width, glDriver.height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pixel_viewBegin();
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -146,10 +156,7 @@ void banner_shapes(float top, const std::string& line, const Font& font)
     }
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    pixel_viewEnd();
 }
 
 }   // namespace

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "gfx/gldriver.h"
@@ -183,31 +185,57 @@ void watch_end()
     text_banner.clear();
 }
 
-void watch_poll()
-{
-    const Uint32 now = SDL_GetTicks();
-    if (now - watch.lastLook < kLookEveryMs) return;
-    watch.lastLook = now;
+namespace {
 
+// One look at the files: true when a change was seen at the look before and has stayed the
+// same since (an editor may still be writing at the first); first names a changed file.
+bool look_settled(std::string& first)
+{
     std::vector<FileStamp> stamps;
     stamps.reserve(watch.files.size());
-    std::string first;   // the first name seen changed, for the trace
+    first.clear();
     for (const WatchedFile& f : watch.files) {
         stamps.push_back(stamp_now(f.path));
         if (first.empty() && !(stamps.back() == f.stamp)) first = f.path;
     }
     if (first.empty()) {
         watch.settling = false;
-        return;
+        return false;
     }
-    // read once the change has stayed for a whole look: an editor may still be writing
     if (!watch.settling || stamps != watch.seen) {
         watch.settling = true;
         watch.seen = std::move(stamps);
-        return;
+        return false;
     }
+    watch.settling = false;
+    return true;
+}
+
+}   // namespace
+
+void watch_poll()
+{
+    const Uint32 now = SDL_GetTicks();
+    if (now - watch.lastLook < kLookEveryMs) return;
+    watch.lastLook = now;
+    std::string first;
+    if (!look_settled(first)) return;
     std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.runTime);
     watch_reload();
+}
+
+bool watch_waitForChange()
+{
+    zfile_setReadObserver(nullptr);
+    watch_files(false);
+    std::string first;
+    while (!dkernel_stopRequested()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookEveryMs));
+        if (!look_settled(first)) continue;
+        std::fprintf(stderr, "Watch: '%s' changed\n", first.c_str());
+        return true;
+    }
+    return false;
 }
 
 bool watch_reload()

@@ -50,6 +50,30 @@ double wait_for(const std::function<bool()>& done, double timeout)
     return -1;
 }
 
+// The player watching the folder, recording a thousand frames a demo second (the demo clock
+// moves about as fast as the wall clock); stopped as Ctrl+C would, also when a test ends early.
+class Player {
+public:
+    explicit Player(const DemoFolder& dir) : dir_(dir)
+    {
+        thread_ = std::thread([this] {
+            run_ = dir_.run({}, 90, {"--watch", "--record", "video", "--fps", "1000", "--size", "64x64"});
+        });
+    }
+    ~Player() { stop(); }
+    const PlayerRun& stop()
+    {
+        stop_player(dir_.path());
+        if (thread_.joinable()) thread_.join();
+        return run_;
+    }
+
+private:
+    const DemoFolder& dir_;
+    std::thread thread_;
+    PlayerRun run_;
+};
+
 }   // namespace
 
 TEST(WatchE2E, EditsArePickedUpWhilePlayingAndABrokenEditIsSurvived)
@@ -57,21 +81,7 @@ TEST(WatchE2E, EditsArePickedUpWhilePlayingAndABrokenEditIsSurvived)
     DemoFolder dir;
     write_demo_base(dir, "sound 0\ndemo_end 1000\n");
     dir.write("a.tvk", fader("1 0 0"));
-    PlayerRun run;
-    // a thousand frames a demo second: the clock moves about as fast as the wall clock
-    std::thread player([&] {
-        run = dir.run({}, 90, {"--watch", "--record", "video", "--fps", "1000", "--size", "64x64"});
-    });
-    struct Stop {   // also when an assertion ends the test early
-        const DemoFolder& dir;
-        std::thread& player;
-        ~Stop()
-        {
-            stop_player(dir.path());
-            if (player.joinable()) player.join();
-        }
-    } stop{dir, player};
-
+    Player player(dir);
     ASSERT_GE(wait_for([&] { return newest_centre(dir) == "255,0,0"; }, 30), 0) << dir.read("stderr.txt");
 
     dir.write("a.tvk", fader("0 0 1"));
@@ -91,10 +101,28 @@ TEST(WatchE2E, EditsArePickedUpWhilePlayingAndABrokenEditIsSurvived)
     EXPECT_GE(wait_for([&] { return newest_centre(dir) == "0,255,0"; }, 20), 0) << dir.read("stderr.txt");
     EXPECT_NE(dir.read("stderr.txt").find("(the error is mended)"), std::string::npos);
 
-    stop_player(dir.path());
-    player.join();
+    const PlayerRun& run = player.stop();
     EXPECT_EQ(run.status, 0) << run.stderrText;
     // the terminal the author started the player from saw the error and the reloads
     EXPECT_NE(run.terminalText.find("a.tvk:1: efxFader: 8 params needed"), std::string::npos) << run.terminalText;
     EXPECT_NE(run.terminalText.find("Watch: reloaded in "), std::string::npos) << run.terminalText;
+}
+
+TEST(WatchE2E, ADemoThatCannotStartWaitsForTheSaveThatMendsIt)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "sound 0\ndemo_end 1000\n");
+    dir.write("a.tvk", section_block("efxFader", 0, 1000, 1, "param 1 0 0\n"));
+    Player player(dir);
+    EXPECT_GE(wait_for([&] { return dir.read("stderr.txt").find("travek: waiting for a change") != std::string::npos; }, 30), 0)
+        << dir.read("stderr.txt");
+    EXPECT_EQ(newest_centre(dir), "");   // nothing played
+
+    dir.write("a.tvk", fader("1 0 0"));
+    EXPECT_GE(wait_for([&] { return newest_centre(dir) == "255,0,0"; }, 30), 0) << dir.read("stderr.txt");
+
+    const PlayerRun& run = player.stop();
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.terminalText.find("a.tvk:1: efxFader: 8 params needed\nError: "), std::string::npos) << run.terminalText;
+    EXPECT_NE(run.terminalText.find("travek: waiting for a change to the demo's files to start again"), std::string::npos);
 }
