@@ -86,13 +86,25 @@ std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const
     return model;
 }
 
+// Whether a picture the model's materials loaded has changed since (while watching): the
+// model is then read again, so that a demo still playing keeps the old one's textures.
+static bool textures_changed(const Model& model)
+{
+    for (const auto& material : model.materials) {
+        if (material->texture <= 1) continue;
+        const Texture* t = tex_array[material->texture].get();
+        if (!t || !(t->stamp == zfile_stamp(t->name))) return true;
+    }
+    return false;
+}
+
 Model* model_load(const char* filename)
 {
     // a file changed since it was read takes its slot again with the new model
     int slot = sceneCount;
     for (int i = 0; i < sceneCount; ++i) {
         if (strcasecmp(sceneCache[i].name.c_str(), filename) != 0) continue;
-        if (!zfile_live() || sceneCache[i].stamp == zfile_stamp(sceneCache[i].name)) {
+        if (!zfile_live() || (sceneCache[i].stamp == zfile_stamp(sceneCache[i].name) && !textures_changed(*sceneCache[i].model))) {
             zfile_noteRead(sceneCache[i].name);   // used by the demo as much as a file read now
             return sceneCache[i].model;
         }
@@ -149,7 +161,10 @@ void model_upload_tex(Model* model, const char* folder)
     // materials newest first, as the list runs
     for (auto it = model->materials.rbegin(); it != model->materials.rend(); ++it) {
         Material& mat = **it;
-        if (mat.texture > 1) tex_claim(mat.texture);   // a cached model: used by this demo too
+        if (mat.texture > 1) {   // a cached model: its textures are used, and watched, by this demo too
+            tex_claim(mat.texture);
+            if (const Texture* t = tex_array[mat.texture].get()) zfile_noteRead(t->name);
+        }
         if (mat.texture != 1) continue;
         const std::string path = std::string(folder) + mat.textureFile;
         if (path.size() > static_cast<size_t>(kModelPathMax))

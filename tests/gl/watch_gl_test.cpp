@@ -15,9 +15,11 @@
 #include "kernel/text.h"
 #include "kernel/watch.h"
 #include "render/camera.h"
+#include "resources/model.h"
 #include "resources/texture.h"
 #include "support/demo_script.h"
 #include "support/kernel_run.h"
+#include "support/model_writer.h"
 #include "support/picture.h"
 
 namespace fs = std::filesystem;
@@ -212,6 +214,37 @@ TEST_F(Watching, AFlownCameraStaysWhereItWasFlown)
     run_frames(1);
     ASSERT_NE(demoSystem.currentCamera, nullptr);
     EXPECT_EQ(demoSystem.currentCamera->fov, fov);
+}
+
+TEST(WatchingModels, AChangedTextureReadsItsModelAgain)
+{
+    DemoFolder dir;
+    driver_start();
+    model_freeAll();
+    save_picture(dir, "skin.tga", {255, 0, 0});
+    const Bytes material = tds_material("m", tds_chunk(0xA200, tds_chunk(0xA300, cstr("skin.tga"))));
+    const Bytes mesh = tds_vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + tds_faces({{0, 1, 2}}, tds_group("m", {0}));
+    write_bytes(dir.file("box.3ds"), tds_file(tds_editor(material + tds_object("o", mesh))));
+    const std::string folder = dir.path() + "/", path = folder + "box.3ds";
+    Model* first = model_load(path.c_str());
+    ASSERT_NE(first, nullptr);
+    model_upload_tex(first, folder.c_str());
+    const int firstTexture = first->materials[0]->texture;
+
+    zfile_setLive(true);
+    EXPECT_EQ(model_load(path.c_str()), first);   // nothing changed
+    save_picture(dir, "skin.tga", {0, 0, 255});
+    Model* second = model_load(path.c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    model_upload_tex(second, folder.c_str());
+    zfile_setLive(false);
+    // the demo still playing keeps the old picture; the new model has the new one
+    EXPECT_EQ(first->materials[0]->texture, firstTexture);
+    EXPECT_EQ(tex_pixelsRgb(firstTexture)[2], 0);
+    EXPECT_NE(second->materials[0]->texture, firstTexture);
+    EXPECT_EQ(tex_pixelsRgb(second->materials[0]->texture)[2], 255);
+    model_freeAll();
 }
 
 }   // namespace
