@@ -310,12 +310,13 @@ int tex_load(const std::string& path)
         }
     }
 
+    const FileStamp stamp = zfile_stamp(path);   // before the read: a save during it is a change
     GLenum format = 0;
     SurfacePtr decoded(tex_openPicture(path, format));
     const int index = tex_newSlot();
     Texture& t = *tex_array[index];
     t.name = path;
-    t.stamp = zfile_stamp(path);
+    t.stamp = stamp;
     t.surface = decoded.release();
     t.data = static_cast<unsigned char*>(t.surface->pixels);
     t.width = t.surface->w;
