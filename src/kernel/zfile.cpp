@@ -45,13 +45,18 @@ bool zfile_live() { return live; }
 
 FileStamp zfile_stamp(const std::string& path)
 {
-    // a name inside an archive is not on disk: its nearest existing parent that is a file is
-    std::string name = path;
     struct stat st {};
-    while (::stat(name.c_str(), &st) != 0) {
-        const size_t slash = name.find_last_of('/');
-        if (errno != ENOTDIR || slash == std::string::npos || slash == 0) return {};
-        name.resize(slash);
+    if (::stat(path.c_str(), &st) != 0) {
+        // a member of an archive, "dir/a/b.tvk", is not on disk: its archive "dir/a.zip" is
+        std::string name = path;
+        bool found = false;
+        for (size_t slash; !found && (slash = name.find_last_of('/')) != std::string::npos && slash > 0;) {
+            name.resize(slash);
+            for (const char* ext : {".zip", ".ZIP"})
+                if (!found && ::stat((name + ext).c_str(), &st) == 0 && S_ISREG(st.st_mode)) found = true;
+            if (!found && ::stat(name.c_str(), &st) == 0) return {};   // a folder on disk: the file is missing
+        }
+        if (!found) return {};
     }
     FileStamp stamp;
     stamp.exists = true;
@@ -180,17 +185,28 @@ bool skipped_name(const char* name)
     return !std::strcmp(name, ".") || !std::strcmp(name, "..") || !strcasecmp(name, "Travek Visuals Engine.app");
 }
 
+// The name a member of an archive is opened by: zziplib reads "dir/a/b.tvk" from "dir/a.zip"
+// (or "dir/a.ZIP"); empty for a file of another name, whose members could not be opened.
+std::string archive_stem(const std::string& path)
+{
+    const size_t n = path.size();
+    if (n < 5 || (path.compare(n - 4, 4, ".zip") != 0 && path.compare(n - 4, 4, ".ZIP") != 0)) return "";
+    return path.substr(0, n - 4);
+}
+
 // Members of a zip archive: they are read through zziplib and are regular by nature.
 void walk_archive(Walk& w, const std::string& path)
 {
     struct DirCloser {
         void operator()(ZZIP_DIR* d) const { zzip_closedir(d); }
     };
+    const std::string stem = archive_stem(path);
+    if (stem.empty()) return;   // not tried: opening every picture or frame as an archive costs its whole size
     std::unique_ptr<ZZIP_DIR, DirCloser> dir(zzip_opendir(path.c_str()));
     if (!dir || zzip_dir_real(dir.get())) return;
     while (ZZIP_DIRENT* entry = zzip_readdir(dir.get())) {
         if (skipped_name(entry->d_name)) continue;
-        std::string member = path + "/" + entry->d_name;
+        std::string member = stem + "/" + entry->d_name;
         if (member.size() >= PATH_MAX) continue;
         w.visit(member, entry->d_name);
     }

@@ -48,7 +48,9 @@ bool zfile_load(const std::string& path, FileImage& out, size_t limit = kFileIma
 bool zfile_exists(const std::string& path);         // the name is taken (a file, a folder, a link, anything)
 
 // Calls visit for every regular file under root (and every member of a zip archive found
-// there), in listing order, folders before the file that names them. Links to folders
+// there, by the name it opens under: "dir/a/b.tvk" for member b.tvk of "dir/a.zip"; only files
+// named ".zip" or ".ZIP" are archives to zziplib), in listing order, an archive's members
+// before the archive. Links to folders
 // already walked, folders deeper than kMaxFolderDepth and unreadable folders are skipped
 // with a warning.
 void zfile_walk(const std::string& root, const std::function<void(const std::string& path, const char* name)>& visit);
@@ -68,7 +70,8 @@ bool zfile_finish(ZWriteFile file, std::string& why);                  // flush 
 bool zfile_makeFolder(const std::string& path, std::string& why);      // the folder and its parents; no link accepted as the last one
 
 // What a name looks like on disk, enough to tell that the file behind it changed: a live
-// reload compares these. A member of a zip archive ("a.zip/b.tvk") is stamped by its archive.
+// reload compares these. A member of a zip archive ("a/b.tvk", read from "a.zip") is stamped
+// by its archive.
 struct FileStamp {
     bool exists = false;
     unsigned mode = 0;             // the type bits: a file replaced by a folder differs

@@ -4,6 +4,8 @@
 
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
+#include "support/frames.h"
+#include "support/zip_writer.h"
 
 // The error message of a run: the last line from "Error: " on (a parse error follows the
 // trace of its line on the same line).
@@ -161,6 +163,18 @@ TEST(ParserE2E, FirstLetterKeysAndGlobals)
     EXPECT_TRUE(has("    Parsing file ./a.tvk Line 6... found string \"two blanks  \""));
     EXPECT_TRUE(has("    Parsing file ./a.tvk Line 7... new spline found"));
     EXPECT_EQ(last_line(run.stderrText), "Error: Loading section not found");
+}
+
+TEST(ParserE2E, AScriptInsideAZipArchivePlays)
+{
+    // the archive "scenes.zip" is opened into as the folder "scenes"
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 10\nsound 0\ndemo_end 0.3\n");
+    dir.write("scenes.zip", zip_archive({{"red.tvk", section_block("efxFader", 0, 1, 1, "param 1 0 0 1 1 0 0 1\n")}}));
+    PlayerRun run = dir.run();
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("Opening script file ./scenes/red.tvk... done."), std::string::npos) << run.stderrText;
+    EXPECT_EQ(frame_pixel(dir, 0, 320, 240), (Rgb{255, 0, 0}));
 }
 
 TEST(ParserE2E, BackupCopiesAreScriptsToo)

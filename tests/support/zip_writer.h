@@ -1,0 +1,10 @@
+// Zip archives for the tests of the file layer, which reads scripts, splines, models and music
+// from inside them.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// The bytes of a zip archive of stored (uncompressed) members (name, data), with an archive
+// comment.
+std::string zip_archive(const std::vector<std::pair<std::string, std::string>>& members, const std::string& comment = "");
