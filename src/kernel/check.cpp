@@ -462,8 +462,11 @@ std::vector<CheckProblem> check_demo()
     });
     for (const ScriptProblem& p : scriptProblems) problems.push_back({p.path, p.line, p.message, false});
 
-    // settings a demo cannot start with (the script that set them is not known)
-    if (std::string why = failure_of(dkernel_checkSettings); !why.empty()) problems.push_back({".", 0, why, false});
+    // settings a demo cannot start with, at the script line that set them
+    for (const SettingProblem& p : dkernel_settingProblems()) {
+        const VariablePlace place = p.variable >= 0 ? variablePlace[p.variable] : VariablePlace{};
+        problems.push_back({place.file.empty() ? "." : place.file, place.line, p.message, false});
+    }
 
     // the loading pass needs a loading section before it loads anything
     bool loading = false;

@@ -301,32 +301,59 @@ static float last_section_end()
     return last;
 }
 
-// Settings whose values would make the player misbehave are refused before the window opens.
-void dkernel_checkSettings()
+std::vector<SettingProblem> dkernel_settingProblems()
 {
+    std::vector<SettingProblem> problems;
+    auto problem = [&](const char* variable, std::string message) {
+        problems.push_back({variable_row(variable), std::move(message)});
+    };
     for (const ScriptCommand& row : scriptCommand) {
         if (row.type != VarType::Float) continue;
         float v = *static_cast<const float*>(row.target);
-        if (!std::isfinite(v)) dkernel_error("%s must be a finite number, not %g", row.name, v);
+        if (!std::isfinite(v)) problem(row.name, dkernel_format("%s must be a finite number, not %g", row.name, v));
     }
-    if (tex_detail < 0 || tex_detail > 5) dkernel_error("texture_detail %d is out of range (0 to 5)", tex_detail);
-    if (!demoSystem.record) return;
+    if (tex_detail < 0 || tex_detail > 5)
+        problem("texture_detail", dkernel_format("texture_detail %d is out of range (0 to 5)", tex_detail));
+    if (!demoSystem.record || !problems.empty()) return problems;
 
     // a recording must end: it neither loops nor pauses at its end, and its clock must advance
     const DemoSystem& ds = demoSystem;
-    if (!(ds.recordFps > 0)) dkernel_error("record_fps %f must be greater than 0", ds.recordFps);
-    if (ds.recordFps > kMaxRecordFps)
-        dkernel_error("record_fps %g is more than %g frames per second", ds.recordFps, kMaxRecordFps);
-    if (ds.demoEnd < 0) dkernel_error("demo_end %g is below 0: a recording needs an end", ds.demoEnd);
+    if (!(ds.recordFps > 0)) problem("record_fps", dkernel_format("record_fps %f must be greater than 0", ds.recordFps));
+    else if (ds.recordFps > kMaxRecordFps)
+        problem("record_fps", dkernel_format("record_fps %g is more than %g frames per second", ds.recordFps, kMaxRecordFps));
+    else if (ds.demoEnd < 0)
+        problem("demo_end", dkernel_format("demo_end %g is below 0: a recording needs an end", ds.demoEnd));
+    else {
+        const float recordEnd = dkernel_recordEnd();
+        float far = std::max(std::fabs(ds.demoStart), std::fabs(recordEnd));
+        if (!(far + 1.0f / ds.recordFps > far))
+            problem("record_fps", dkernel_format("record_fps %g is too fine for a demo clock at %g seconds: the frames "
+                                                 "would not advance", ds.recordFps, far));
+    }
+    return problems;
+}
+
+float dkernel_recordEnd()
+{
+    return demoSystem.demoEnd > 0 ? demoSystem.demoEnd : last_section_end();
+}
+
+// Settings whose values would make the player misbehave are refused before the window opens.
+void dkernel_checkSettings()
+{
+    const std::vector<SettingProblem> problems = dkernel_settingProblems();
+    if (!problems.empty()) {
+        DemoError error(problems[0].message);
+        // an editor is sent to the script line that set the variable
+        const VariablePlace place = problems[0].variable >= 0 ? variablePlace[problems[0].variable] : VariablePlace{};
+        if (!place.file.empty()) report_locate(error, place.file, place.line);
+        throw error;
+    }
+    if (!demoSystem.record) return;
     // the second a recording ends: demo_end, or when that is 0, the end of the last section
-    const float recordEnd = ds.demoEnd > 0 ? ds.demoEnd : last_section_end();
-    demoSystem.recordEnd = recordEnd;
-    if (ds.demoEnd == 0)
+    demoSystem.recordEnd = dkernel_recordEnd();
+    if (demoSystem.demoEnd == 0)
         std::fprintf(stderr, "Recording: demo_end is 0, the recording ends with the last section at %.2f\n",
-                     recordEnd);
-    float far = std::max(std::fabs(ds.demoStart), std::fabs(recordEnd));
-    if (!(far + 1.0f / ds.recordFps > far))
-        dkernel_error("record_fps %g is too fine for a demo clock at %g seconds: the frames would not advance",
-                      ds.recordFps, far);
+                     demoSystem.recordEnd);
 }
 

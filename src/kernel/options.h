@@ -4,6 +4,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kernel/demo.h"
 
@@ -17,4 +18,12 @@ extern const char* const dkernel_usage;     // "usage: travek [--start S] ... [-
 extern const char* const dkernel_helpText;  // what travek --help prints
 
 void dkernel_applyOptions();                        // the command line over the script variables, with a trace line each; UsageError when they clash
-void dkernel_checkSettings();                       // refuse values that would make the player misbehave (fatal)
+void dkernel_checkSettings();                       // refuse values that would make the player misbehave (fatal, placed at the script line that set the value)
+
+// A value a demo cannot start with, and the variable it concerns (its row in scriptCommand).
+struct SettingProblem {
+    int variable = -1;
+    std::string message;
+};
+std::vector<SettingProblem> dkernel_settingProblems();   // every such value; the recording's only when the others are sound
+float dkernel_recordEnd();                               // the second a recording ends: demo_end, or the end of the last played section

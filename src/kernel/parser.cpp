@@ -246,8 +246,10 @@ void ScriptReader::globalVariable(const std::string& text)
 {
     std::string key, value;
     getKeyValue(text, key, value);
-    for (const ScriptCommand& row : scriptCommand) {
+    for (size_t i = 0; i < scriptCommand.size(); i++) {
+        const ScriptCommand& row = scriptCommand[i];
         if (strcasecmp(row.name, key.c_str()) != 0) continue;
+        variablePlace[i] = {path, line};
         // a value that does not parse leaves the variable unchanged
         switch (row.type) {
         case VarType::Int: std::sscanf(value.c_str(), "%d", static_cast<int*>(row.target)); break;

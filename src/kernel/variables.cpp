@@ -2,6 +2,7 @@
 #include "kernel/variables.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
@@ -39,8 +40,18 @@ const std::array<ScriptCommand, kScriptCommands> scriptCommand = {{
     {"texture_detail", VarType::Int, &tex_detail},
 }};
 
+std::array<VariablePlace, kScriptCommands> variablePlace;
+
+int variable_row(const char* name)
+{
+    for (int i = 0; i < kScriptCommands; i++)
+        if (std::strcmp(scriptCommand[i].name, name) == 0) return i;
+    return -1;
+}
+
 void dkernel_defaultVariables()
 {
+    variablePlace = {};
     demoSystem.demoName = "Travek Visuals Engine";
     demoSystem.configDialog = demoSystem.showFps = demoSystem.showTiming = demoSystem.debug = 0;
     demoSystem.record = demoSystem.loop = demoSystem.bench = 0;

@@ -13,7 +13,16 @@ struct ScriptCommand {
 constexpr int kScriptCommands = 29;
 extern const std::array<ScriptCommand, kScriptCommands> scriptCommand;   // the 29 variables, searched in order
 
-void dkernel_defaultVariables();   // every demo variable back to the value a demo without it gets
+void dkernel_defaultVariables();   // every demo variable back to the value a demo without it gets, and no place known
+
+// Where a script set each variable last (its row in scriptCommand), for messages about its
+// value; an empty file when no script set it (the default, or only the command line).
+struct VariablePlace {
+    std::string file;
+    int line = 0;
+};
+extern std::array<VariablePlace, kScriptCommands> variablePlace;   // written by the parser
+int variable_row(const char* name);                                // its row in scriptCommand, or -1
 
 // A variable's value, whatever its type: a live reload compares and puts back what a script
 // changed that only a new start can take.

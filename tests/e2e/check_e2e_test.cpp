@@ -108,7 +108,7 @@ TEST(CheckE2E, CountsTheLoadsRefuseAndBadSettingsAreListedToo)
 {
     DemoFolder dir;
     write_good_files(dir);
-    dir.write("settings.tvk", "texture_detail 9\n");
+    dir.write("settings.tvk", "; the detail of pictures\ntexture_detail 9\n");
     dir.write("limits.tvk",
               "[efxAccum]\nstart 0\nend 1\nparam 2000 0 1\n"                                   // 1
               "[efxDeform]\nstart 0\nend 1\nparam 1 0 4\n"                                     // 5
@@ -117,12 +117,12 @@ TEST(CheckE2E, CountsTheLoadsRefuseAndBadSettingsAreListedToo)
               "[macroBox]\nstart 0\nend 1\nparam 1.5 0 0 0 0 0\nstring data/ok.tga\n");       // 17: fine
     PlayerRun run = check(dir);
     EXPECT_EQ(run.status, 1) << run.terminalText;
-    EXPECT_EQ(run.terminalText, ".:0: texture_detail 9 is out of range (0 to 5)\n"
-                                "limits.tvk:1: efxAccum: Too many copies: 2000 (at most 1024)\n"
+    EXPECT_EQ(run.terminalText, "limits.tvk:1: efxAccum: Too many copies: 2000 (at most 1024)\n"
                                 "limits.tvk:5: efxDeform: grid size 1 is below 2\n"
                                 "limits.tvk:5: efxDeform: mesh steps must be 1 to 255\n"
                                 "limits.tvk:9: particleMatrix: At least 1 sprite needed: 0\n"
                                 "limits.tvk:9: particleMatrix: invalid modulation\n"
+                                "settings.tvk:2: texture_detail 9 is out of range (0 to 5)\n"
                                 "6 errors, 0 warnings\n");
 }
 

@@ -80,6 +80,8 @@ TEST(MessagesE2E, ErrorsSayWhereBeforeTheErrorLine)
          "Error: Unknown layer variable (file 'bad.lay', line 3)"},
         {"picture a layer file names", {{"a.tvk", chain("tex.lay")}, {"tex.lay", "{\nmode texture\ntexture gone.tga\n}\n"}},
          "tex.lay:3: Error loading 'gone.tga'", "Error: Error loading 'gone.tga'"},
+        {"value of a variable", {{"sub/v.tvk", "; pictures\ntexture_detail 7\n"}},
+         "sub/v.tvk:2: texture_detail 7 is out of range (0 to 5)", "Error: texture_detail 7 is out of range (0 to 5)"},
     };
     for (const Case& c : cases) {
         DemoFolder dir;
