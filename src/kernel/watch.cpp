@@ -47,22 +47,23 @@ struct WatchedFile {
     FileStamp stamp;   // as it was when read (or when last looked at, for a file a failed load did not reach)
 };
 
-struct WatchState {
-    std::map<std::string, FileStamp> noted;   // names the pass running read, stamped before they were read
-    std::vector<WatchedFile> files;           // what the playing demo, and a load that failed since, read
-    Uint32 lastLook = 0;
-    bool settling = false;                    // a change was seen at the last look
-    std::vector<FileStamp> seen;              // the stamps that look saw
-};
-WatchState watch;
-
 // A folder's entries that a walk for scripts cares about (scripts and folders), hashed; listed
 // again only when the folder's time changed, as it does for every file made in it.
 struct FolderListing {
     long long mtimeNs = 0;
     size_t hash = 0;
 };
-std::map<std::string, FolderListing> listings;
+
+// Everything the live reload keeps: set up by watch_startNoting, ended by watch_end.
+struct WatchState {
+    std::map<std::string, FileStamp> noted;   // names the pass running read, stamped before they were read
+    std::vector<WatchedFile> files;           // what the playing demo, and a load that failed since, read
+    std::map<std::string, FolderListing> listings;   // of the watched folders
+    Uint32 lastLook = 0;
+    bool settling = false;                    // a change was seen at the last look
+    std::vector<FileStamp> seen;              // the stamps that look saw
+};
+WatchState watch;
 
 size_t list_folder(const std::string& path)
 {
@@ -89,7 +90,7 @@ FileStamp stamp_now(const std::string& path)
 {
     FileStamp stamp = zfile_stamp(path);
     if (!is_folder(stamp)) return stamp;
-    FolderListing& listing = listings[path];
+    FolderListing& listing = watch.listings[path];
     if (listing.mtimeNs != stamp.mtimeNs || listing.hash == 0) listing = {stamp.mtimeNs, list_folder(path)};
     stamp.mtimeNs = 0;
     stamp.size = static_cast<long long>(listing.hash);
@@ -159,7 +160,6 @@ bool contains(const std::vector<int>& sorted, int value) { return std::binary_se
 void watch_startNoting()
 {
     watch = WatchState{};
-    listings.clear();
     zfile_setReadObserver(note_read);
 }
 
@@ -181,7 +181,6 @@ void watch_end()
     tex_reuseSlots(false);
     zfile_setLive(false);
     watch = WatchState{};
-    listings.clear();
     text_banner.clear();
 }
 
