@@ -325,7 +325,7 @@ void Checker::limits(const Section& s, const std::string& type)
     const char* name = type.c_str();
     auto copies = [&](int i, int max, bool roundUp = false) {
         const float v = s.param[i];
-        if (section_paramInt(roundUp ? std::ceil(v) : v) > max)
+        if (section_countOf(v, roundUp) > max)
             error(dkernel_format("%s: Too many copies: %g (at most %d)", name, v, max));
     };
     auto sprites = [&](float v) {

@@ -134,26 +134,18 @@ namespace {
 
 constexpr float kBannerChars = 90;   // the band's letters shrink (to 8 pixels at least) until this many fit
 
-// The band (line empty), or the underscores of line, in window pixels.
-void banner_shapes(float top, const std::string& line, const Font& font)
+// Plain shapes in window pixels, blended over the frame: the band, the underscores.
+void banner_shapesBegin(const float* colour)
 {
     pixel_viewBegin();
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (line.empty()) {
-        glColor4f(0, 0, 0, 0.75f);   // the band, so that the letters (added to the picture) read on a bright frame
-        glRectf(0, top, static_cast<float>(glDriver.width), static_cast<float>(glDriver.height));
-    } else {
-        // the font has no underscore, and file names have many
-        glColor4fv(font.color);
-        const float advance = font.size * font.spacing, thick = std::max(1.0f, font.size / 10);
-        for (size_t i = 0; i < line.size(); i++) {
-            if (line[i] != '_') continue;
-            const float x = font.x + advance * static_cast<float>(i), y = font.y + font.size * 0.9f;
-            glRectf(x + font.size * 0.1f, y - thick, x + font.size * 0.9f, y);
-        }
-    }
+    glColor4fv(colour);
+}
+
+void banner_shapesEnd()
+{
     glDisable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
     pixel_viewEnd();
@@ -173,8 +165,20 @@ void drawBanner()
     const size_t fits = static_cast<size_t>(std::max(0.0f, (width - font.size * 0.5f) / (font.size * font.spacing)));
     std::string line = text_banner.substr(0, text_banner.find('\n'));
     if (line.size() > fits) line = fits > 3 ? line.substr(0, fits - 3) + "..." : line.substr(0, fits);
-    banner_shapes(top, "", font);
+    // the band, so that the letters (added to the picture) read on a bright frame
+    const float shade[4] = {0, 0, 0, 0.75f};
+    banner_shapesBegin(shade);
+    glRectf(0, top, width, static_cast<float>(glDriver.height));
+    banner_shapesEnd();
     glPrintf(font, "%s", line.c_str());
-    banner_shapes(top, line, font);
+    // the font has no underscore, and file names have many
+    banner_shapesBegin(font.color);
+    const float advance = font.size * font.spacing, thick = std::max(1.0f, font.size / 10);
+    for (size_t i = 0; i < line.size(); i++) {
+        if (line[i] != '_') continue;
+        const float x = font.x + advance * static_cast<float>(i), y = font.y + font.size * 0.9f;
+        glRectf(x + font.size * 0.1f, y - thick, x + font.size * 0.9f, y);
+    }
+    banner_shapesEnd();
     glColor4f(1, 1, 1, 1);
 }

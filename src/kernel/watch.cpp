@@ -161,6 +161,7 @@ void watch_startNoting()
 {
     watch = WatchState{};
     zfile_setReadObserver(note_read);
+    zfile_setLive(true);   // the caches stamp what the first reading reads
 }
 
 void watch_begin()
@@ -170,7 +171,6 @@ void watch_begin()
     watch_files(false);
     watch.lastLook = SDL_GetTicks();
     tex_reuseSlots(true);   // the textures only an old demo used are freed at every reload
-    zfile_setLive(true);
     dkernel_beforeFrame = watch_poll;
 }
 

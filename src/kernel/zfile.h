@@ -81,8 +81,9 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp zfile_stamp(const std::string& path);
-// While a live reload watches the demo, the caches of pictures and models hand out what they
-// read from a file only while its stamp is unchanged; a plain start reads each file once.
+// While a live reload watches the demo (from before its first reading), the caches of pictures
+// and models stamp what they read and hand it out only while the stamp holds; a plain start
+// reads each file once and stamps nothing.
 void zfile_setLive(bool live);
 bool zfile_live();
 

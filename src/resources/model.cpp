@@ -112,7 +112,7 @@ Model* model_load(const char* filename)
         break;
     }
 
-    const FileStamp stamp = zfile_stamp(filename);
+    const FileStamp stamp = zfile_live() ? zfile_stamp(filename) : FileStamp{};   // stamped only when it may change
     FileImage file;
     if (!model_readFile(filename, file)) {
         lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", filename);

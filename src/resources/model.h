@@ -147,7 +147,7 @@ struct Model {
 struct SceneCacheEntry {
     std::string name;
     Model* model = nullptr;
-    FileStamp stamp;        // the file as it was read: a changed file is read again
+    FileStamp stamp;        // the file as it was read, while watching: a changed file is read again
 };
 extern SceneCacheEntry sceneCache[kModelCacheSlots];   // written by model_load and model_uncache_last
 extern int sceneCount;                                 // slots in use

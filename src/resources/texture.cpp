@@ -310,7 +310,8 @@ int tex_load(const std::string& path)
         }
     }
 
-    const FileStamp stamp = zfile_stamp(path);   // before the read: a save during it is a change
+    // stamped only when files may change, and before the read: a save during it is a change
+    const FileStamp stamp = zfile_live() ? zfile_stamp(path) : FileStamp{};
     GLenum format = 0;
     SurfacePtr decoded(tex_openPicture(path, format));
     const int index = tex_newSlot();

@@ -45,7 +45,7 @@ struct Texture {
     int rowLength = 0;                // bytes between rows of data (a decoded surface's pitch may pad rows)
     int users = 0;                    // tex_load and tex_new calls that handed this slot out, less tex_free calls
     std::vector<unsigned char> pixelBuffer;   // owned pixels when not the surface's
-    FileStamp stamp;                  // the picture file as it was when loaded: a changed file is loaded anew
+    FileStamp stamp;                  // the picture file as it was when loaded, while watching: a changed file is loaded anew
 
     Texture() = default;
     Texture(const Texture&) = delete;             // owns its surface

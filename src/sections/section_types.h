@@ -157,10 +157,14 @@ constexpr int kMaxRaySegments = 1024;        // ray: kinks of one ray
 // Param index of the running section read as a count of copies: truncated, or with roundUp
 // the number of whole i below it (2.5 gives 3); at most max ("Too many copies", naming the
 // section, beyond it); below 0 or not a number it counts as 0.
+inline int section_countOf(float value, bool roundUp)   // the count itself, before the limit (the check mode's too)
+{
+    return section_paramInt(roundUp ? std::ceil(value) : value);
+}
 inline int section_count(int index, int max, bool roundUp = false)
 {
     const float value = mySection->param[index];
-    const int n = section_paramInt(roundUp ? std::ceil(value) : value);
+    const int n = section_countOf(value, roundUp);
     if (n > max) section_error("Too many copies: %g (at most %d)", value, max);
     return n < 0 ? 0 : n;
 }

@@ -226,12 +226,12 @@ TEST(WatchingModels, AChangedTextureReadsItsModelAgain)
     const Bytes mesh = tds_vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + tds_faces({{0, 1, 2}}, tds_group("m", {0}));
     write_bytes(dir.file("box.3ds"), tds_file(tds_editor(material + tds_object("o", mesh))));
     const std::string folder = dir.path() + "/", path = folder + "box.3ds";
+    zfile_setLive(true);   // as while watching: from the first reading on
     Model* first = model_load(path.c_str());
     ASSERT_NE(first, nullptr);
     model_upload_tex(first, folder.c_str());
     const int firstTexture = first->materials[0]->texture;
 
-    zfile_setLive(true);
     EXPECT_EQ(model_load(path.c_str()), first);   // nothing changed
     save_picture(dir, "skin.tga", {0, 0, 255});
     Model* second = model_load(path.c_str());

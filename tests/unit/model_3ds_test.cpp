@@ -34,7 +34,11 @@ Bytes one_object(const Bytes& mesh, const Bytes& materials = {})
 class ModelCacheTest : public ::testing::Test {
 protected:
     void SetUp() override { model_freeAll(); }
-    void TearDown() override { model_freeAll(); }
+    void TearDown() override
+    {
+        model_freeAll();
+        zfile_setLive(false);
+    }
     std::string file(const std::string& name, const Bytes& bytes = one_object(tds_vertices(kTriangle) + tds_faces({{0, 1, 2}})))
     {
         write_bytes(folder.file(name), bytes);
@@ -57,9 +61,9 @@ TEST_F(ModelCacheTest, NameInOtherLetterCaseReturnsTheCachedModelWithoutReading)
 TEST_F(ModelCacheTest, WhileLiveAChangedFileIsReadAgainIntoItsSlot)
 {
     const std::string path = file("ship.3ds");
+    zfile_setLive(true);
     Model* first = model_load(path.c_str());
     ASSERT_NE(first, nullptr);
-    zfile_setLive(true);
     EXPECT_EQ(model_load(path.c_str()), first);   // unchanged: not read again
     // saved anew, as an editor does: written beside it and renamed over it
     const Bytes two = tds_file(tds_editor(tds_object("a", tds_vertices(kTriangle) + tds_faces({{0, 1, 2}})) +

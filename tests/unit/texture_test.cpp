@@ -53,6 +53,7 @@ protected:
     void TearDown() override
     {
         tex_reset();
+        zfile_setLive(false);
     }
     std::string picture(const std::string& name, int w, int h, int components = 3,
                         const PicturePixel& pixel = position_colour, bool runLength = false)
@@ -336,8 +337,8 @@ TEST_F(TextureTest, SamePathInOtherCaseIsTheCachedTexture)
 TEST_F(TextureTest, WhileLiveAChangedPictureIsReadAgainAndClaimsNoteTheSlotsUsed)
 {
     const std::string path = picture("pic.tga", 2, 2);
-    const int first = tex_load(path);
     zfile_setLive(true);
+    const int first = tex_load(path);
     tex_claimStart();
     EXPECT_EQ(tex_load(path), first);   // unchanged: the cached slot
     picture("pic.saving", 4, 4);
