@@ -15,8 +15,12 @@ bool my_fgets(std::string& line, int size, TextCursor& in)
     while (static_cast<int>(line.size()) < size - 1 && in.pos < bytes.size()) {
         const char c = static_cast<char>(bytes[in.pos++]);
         line.push_back(c);
-        // CR and LF each end a line, so CR LF gives an empty second line
-        if (c == '\n' || c == '\r') break;
+        if (c == '\n') break;
+        if (c == '\r') {
+            // CR LF, as editors on other systems save, is one line break, not two
+            if (in.pos < bytes.size() && bytes[in.pos] == '\n') in.pos++;
+            break;
+        }
     }
     // a long script may be stopped part way, as while it was read
     zfile_progress(line.size());

@@ -16,6 +16,19 @@ struct TextCursor {
 };
 
 bool my_fgets(std::string& line, int size, TextCursor& in);   // one line (<= size-1 chars, end kept); false at end of file
+
+// The number of the line a read belongs to, as an editor shows it: the rest of a line longer
+// than one read (255 characters) keeps the number of its line.
+struct LineNumber {
+    int line = 0;
+    bool atStart = true;
+    int next(const std::string& read)   // the number of this read's line
+    {
+        if (atStart) line++;
+        atStart = !read.empty() && (read.back() == '\n' || read.back() == '\r');
+        return line;
+    }
+};
 void skipByteOrderMark(std::string& line);                     // drop a UTF-8 byte order mark that opens a file's first line
 void getKeyValue(const std::string& line, std::string& key, std::string& value);  // split "key value"
 int getFloatVector(const char* text, float* out, int max);     // numbers of a line; fatal past max

@@ -286,9 +286,10 @@ static void parse_script(const FileImage& script, std::vector<ScriptProblem>* pr
     ScriptReader reader{path, 0, nullptr, problems, nullptr};
     TextCursor in{script};
     std::string text;
-    while (my_fgets(text, kLineSize, in)) {
-        reader.line++;
-        if (reader.line == 1) skipByteOrderMark(text);
+    LineNumber number;
+    for (bool firstRead = true; my_fgets(text, kLineSize, in); firstRead = false) {
+        reader.line = number.next(text);
+        if (firstRead) skipByteOrderMark(text);
         std::fprintf(stderr, "    Parsing file %s Line %i... ", path.c_str(), reader.line);
         char first = text[0];
         try {

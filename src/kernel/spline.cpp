@@ -20,9 +20,9 @@ std::unique_ptr<Spline> motion_parse(const FileImage& file)
     auto spline = std::make_unique<Spline>();
     TextCursor in{file};
     std::string line;
-    int lineNumber = 0;
+    LineNumber number;
     for (bool firstLine = true; my_fgets(line, kLineSize, in); firstLine = false) {
-        lineNumber++;
+        const int lineNumber = number.next(line);
         if (firstLine) skipByteOrderMark(line);
         char first = line[0];
         if (first == ';' || first == '\n' || first == '\r' || first == '\0') continue;

@@ -145,15 +145,10 @@ std::vector<RenderLayer> layers_parse(const FileImage& file)
     TextCursor in{file};
     std::string line, key, value;
     LayerLine at{file.name.c_str(), 0};
-    // line numbers count lines of the file: the LF of a CR LF pair and the rest of a line
-    // longer than a read (255 characters) do not start a new one
-    bool lineStart = true, afterCR = false;
+    LineNumber number;
     for (bool firstRead = true; my_fgets(line, kLineSize, in); firstRead = false) {
         if (firstRead) skipByteOrderMark(line);
-        if (lineStart && !(afterCR && line == "\n")) at.line++;
-        const char last = line.empty() ? '\0' : line.back();
-        lineStart = last == '\n' || last == '\r';
-        afterCR = last == '\r';
+        at.line = number.next(line);
         char first = line.empty() ? '\0' : line[0];
         if (first == ';' || lines_isEnd(first) || first == '}') continue;
         if (first == '{') {

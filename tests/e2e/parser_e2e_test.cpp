@@ -86,8 +86,8 @@ TEST(ParserE2E, ErrorsNameFileAndLine)
         {"bad alpha function", "a.tvk", "[image]\nalpha BIGGER 0.5\n", "Invalid alpha function (file './a.tvk', line 2)"},
         {"spline without file", "a.tvk", "[image]\nspline\n", "Invalid spline (file './a.tvk', line 2)"},
         {"in a sub folder", "sub/b.tvk", "\n\n[nothing]\n", "Unknown section (file './sub/b.tvk', line 3)"},
-        {"CR LF counts twice", "a.tvk", "[image]\r\nstart 1\r\nend 2\r\nlayer 1\r\nwidth 3\r\n",
-         "unknown section variable was found (file './a.tvk', line 9)"},
+        {"CR LF counts once", "a.tvk", "[image]\r\nstart 1\r\nend 2\r\nlayer 1\r\nwidth 3\r\n",
+         "unknown section variable was found (file './a.tvk', line 5)"},
         {"binary garbage", "a.tvk", std::string("\x01\xff\x00\x7f[]", 6), "Unknown variable (file './a.tvk', line 1)"},
     };
     for (const Case& c : cases) {
@@ -187,11 +187,12 @@ TEST(ParserE2E, BackupCopiesAreScriptsToo)
 TEST(ParserE2E, VeryLongAndUnterminatedLines)
 {
     DemoFolder dir;
-    // a 300-character comment: the part after 255 characters is read as the next line
+    // a 300-character comment: the part after 255 characters is read as a line of its own,
+    // reported under the number of the line it came from
     dir.write("a.tvk", ";" + std::string(299, 'x') + "\n[image]\nstart 1");
     PlayerRun run = dir.run();
-    EXPECT_NE(run.stderrText.find("Line 2... \na.tvk:2: Unknown variable 'xxxx"), std::string::npos) << run.stderrText;
-    EXPECT_NE(run.stderrText.find("x'\nError: Unknown variable (file './a.tvk', line 2)"), std::string::npos)
+    EXPECT_NE(run.stderrText.find("Line 1... \na.tvk:1: Unknown variable 'xxxx"), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("x'\nError: Unknown variable (file './a.tvk', line 1)"), std::string::npos)
         << run.stderrText;
 }
 

@@ -5,6 +5,8 @@
 #include "kernel/parser.h"
 #include "kernel/report.h"
 #include "kernel/section.h"
+#include "kernel/spline.h"
+#include "render/layers.h"
 #include "kernel/zfile.h"
 #include "support/demo_folder.h"
 
@@ -22,7 +24,9 @@ TEST(LineReader, LineEnds)
 {
     using L = std::vector<std::string>;
     EXPECT_EQ(read_lines("a\nb\n"), (L{"a\n", "b\n"}));
-    EXPECT_EQ(read_lines("a\r\nb"), (L{"a\r", "\n", "b"}));   // CR LF gives an empty second line
+    EXPECT_EQ(read_lines("a\r\nb"), (L{"a\r", "b"}));   // CR LF is one line break
+    EXPECT_EQ(read_lines("a\r\n\r\nb"), (L{"a\r", "\r", "b"}));
+    EXPECT_EQ(read_lines("a\n\rb"), (L{"a\n", "\r", "b"}));   // LF CR is two
     EXPECT_EQ(read_lines("a\rb\r"), (L{"a\r", "b\r"}));
     EXPECT_EQ(read_lines(""), L{});
     EXPECT_EQ(read_lines(std::string("x\0y\n", 4)), (L{std::string("x\0y\n", 4)}));
@@ -89,6 +93,43 @@ TEST(FloatVector, Numbers)
         int n = getFloatVector(c.text, out, 8);
         ASSERT_EQ(n, static_cast<int>(c.expected.size())) << c.text;
         for (int i = 0; i < n; i++) EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.text;
+    }
+}
+
+// The line a reader reports, for text saved with LF ends, CR LF ends or CR ends: an editor
+// shows the same number whichever its author's system wrote.
+TEST(LineReader, EveryReaderReportsTheEditorsLineWhateverTheLineEnds)
+{
+    struct Case {
+        const char* name;
+        std::string text;   // LF ends
+        std::string where;  // what the reader must report
+        void (*read)(const FileImage&);
+    };
+    const std::vector<Case> cases = {
+        {"script", "; settings\n\ndemo_end 4\n[image]\nstart 1\nwidth 3\n", "f:6: unknown section variable",
+         [](const FileImage& f) { parser_parseScript(f); }},
+        {"spline", "; keys\n1 2 3\n\n4 5\n", "f:4: Spline: this key has 2 numbers",
+         [](const FileImage& f) { motion_parse(f); }},
+        {"layer file", "; passes\n{\n\nmode flat\nshininess 3\n", "f:5: Unknown layer variable",
+         [](const FileImage& f) { layers_parse(f); }},
+    };
+    auto with_ends = [](std::string text, const std::string& end) {
+        for (size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += end.size()) text.replace(i, 1, end);
+        return text;
+    };
+    for (const Case& c : cases) {
+        for (const char* end : {"\n", "\r\n", "\r"}) {
+            const std::string text = with_ends(c.text, end);
+            FileImage file{"f", std::vector<unsigned char>(text.begin(), text.end())};
+            std::string where;
+            try {
+                c.read(file);
+            } catch (const DemoError& e) {
+                where = e.where;
+            }
+            EXPECT_EQ(where.substr(0, c.where.size()), c.where) << c.name << " with " << (end[0] == '\r' ? end[1] ? "CR LF" : "CR" : "LF") << ": " << where;
+        }
     }
 }
 
