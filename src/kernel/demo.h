@@ -93,6 +93,8 @@ struct DemoOptions {
     int fullscreen = -1;                 // --window 0, --fullscreen 1; -1 when not given
     bool low = false;                    // --low: low quality at half the window size
     bool noSound = false;                // --no-sound: sound 0
+    bool loop = false;                   // --loop: loop 1
+    bool debug = false;                  // --debug: debug 1
     bool watch = false;                  // --watch: read and load the demo again when its files change
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture

@@ -26,11 +26,11 @@ constexpr int kMaxWindow = 8192;           // ...up to this many (the largest vi
 
 const char* const dkernel_usage =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound] "
-    "[--record DIR] [--fps N] [--watch] [--check] [--help] [FOLDER]";
+    "[--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check] [--help] [FOLDER]";
 
 const char* const dkernel_helpText =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound]\n"
-    "              [--record DIR] [--fps N] [--watch] [--check] [--help] [FOLDER]\n"
+    "              [--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check] [--help] [FOLDER]\n"
     "Plays the demo whose .tvk scripts are in FOLDER (default the working folder). Without\n"
     "options it does exactly what the scripts say.\n"
     "\n"
@@ -43,6 +43,8 @@ const char* const dkernel_helpText =
     "                (gl_lowquality 1; render targets the largest powers of two that fit\n"
     "                the window, stretched over it)\n"
     "  --no-sound    no music (sound 0)\n"
+    "  --loop        start again at the start after the end (loop 1)\n"
+    "  --debug       debug mode (debug 1): the playback keys, and a stop at the end\n"
     "  --record DIR  record every frame as DIR/%08d.tga and the music as it plays as\n"
     "                DIR/soundtrack.wav (44100 Hz stereo, in step with the frames); the\n"
     "                scripts cannot switch this off. DIR is created when missing.\n"
@@ -122,7 +124,7 @@ bool takes_value(const std::string& arg)
 bool is_flag(const std::string& arg)
 {
     return arg == "--help" || arg == "-h" || arg == "--window" || arg == "--fullscreen" || arg == "--low" ||
-           arg == "--no-sound" || arg == "--check" || arg == "--watch";
+           arg == "--no-sound" || arg == "--loop" || arg == "--debug" || arg == "--check" || arg == "--watch";
 }
 
 // What a missing value should have been, for the usage line.
@@ -203,6 +205,8 @@ OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, 
             if (arg == "--fullscreen") options.fullscreen = 1;
             if (arg == "--low") options.low = true;
             if (arg == "--no-sound") options.noSound = true;
+            if (arg == "--loop") options.loop = true;
+            if (arg == "--debug") options.debug = true;
             if (arg == "--check") options.check = true;
             if (arg == "--watch") options.watch = true;
             continue;
@@ -289,6 +293,14 @@ void dkernel_applyOptions()
     if (o.noSound) {
         std::fprintf(stderr, "Command line: sound 0 (the scripts said %d)\n", demoSystem.sound);
         demoSystem.sound = 0;
+    }
+    if (o.loop) {
+        std::fprintf(stderr, "Command line: loop 1 (the scripts said %d)\n", demoSystem.loop);
+        demoSystem.loop = 1;
+    }
+    if (o.debug) {
+        std::fprintf(stderr, "Command line: debug 1 (the scripts said %d)\n", demoSystem.debug);
+        demoSystem.debug = 1;
     }
 }
 

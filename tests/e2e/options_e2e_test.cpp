@@ -47,7 +47,8 @@ TEST(OptionsE2E, OptionsOverrideTheScriptVariables)
     write_two_colours(dir);
     // a script read after the others cannot undo them either
     dir.write("zz/zz_last.tvk", "demo_start 0\ndemo_end 2\ngl_width 160\ngl_fullscreen 1\nsound 1\n");
-    PlayerRun run = dir.run({}, 60, {"--start", "1", "--end", "1.5", "--size", "200x150", "--window", "--no-sound"});
+    PlayerRun run = dir.run({}, 60, {"--start", "1", "--end", "1.5", "--size", "200x150", "--window", "--no-sound",
+                                     "--loop", "--debug"});
     ASSERT_EQ(run.status, 0) << run.terminalText << run.stderrText;
     const char* trace[] = {
         "Command line: demo_start 1 (the scripts said 0)\n",
@@ -55,11 +56,15 @@ TEST(OptionsE2E, OptionsOverrideTheScriptVariables)
         "Command line: gl_width 200, gl_height 150 (the scripts said 160x120)\n",
         "Command line: gl_fullscreen 0 (the scripts said 1)\n",
         "Command line: sound 0 (the scripts said 1)\n",
+        "Command line: loop 1 (the scripts said 0)\n",
+        "Command line: debug 1 (the scripts said 0)\n",
     };
     for (const char* line : trace) EXPECT_TRUE(contains(run.stderrText, line)) << line << run.stderrText;
+    EXPECT_TRUE(contains(run.stdoutText, "main demo loop!")) << "debug mode's progress lines";
     // after the parser's trace, before the window opens
     EXPECT_LT(run.stderrText.find("Scripts loaded\n"), run.stderrText.find("Command line: demo_start"));
-    // seconds 1 to 1.5 at 8 frames a second: five frames, all green, in a 200 x 150 window
+    // seconds 1 to 1.5 at 8 frames a second: five frames, all green, in a 200 x 150 window; a
+    // recording neither loops nor stops at its end in debug mode
     EXPECT_EQ(count_frames(dir), 5);
     TgaImage first = read_frame(dir, 0);
     EXPECT_EQ(first.width, 200);
@@ -133,6 +138,7 @@ TEST(OptionsE2E, BadOptionsExitTwoWithAUsageLine)
         {"--size", "x480"}, {"--size", "31x480"}, {"--size", "640x8193"}, {"--size", "-640x480"},
         {"--size", "640x480x2"}, {"--size", " 640x480"}, {"--window", "--fullscreen"}, {"--low=1"},
         {"--no-sound=yes"}, {"--window=1"}, {"--nosound"}, {"--size=abc"}, {"--check", "--watch"}, {"--watch=1"},
+        {"--loop=1"}, {"--debug", "1"},
     };
     for (const auto& args : cases) {
         DemoFolder dir;
