@@ -460,6 +460,7 @@ std::vector<CheckProblem> check_demo()
         });
         if (!why.empty()) problems.push_back({path, 0, why, false});
     });
+    parser_resolveTimes(&scriptProblems);
     for (const ScriptProblem& p : scriptProblems) problems.push_back({p.path, p.line, p.message, false});
 
     // settings a demo cannot start with, at the script line that set them

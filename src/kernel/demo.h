@@ -32,7 +32,8 @@ struct DemoSystem {
     int compressTga = 0;                 // run-length encoded TGA files
     int loop = 0;                        // restart after demo_end
     int sound = 0;                       // play music
-    float bpm = 0;                       // tempo read by efxRenderMesh
+    float bpm = 0;                       // tempo read by efxRenderMesh and by times in beats
+    int beatsPerBar = 0;                 // beats in a bar, for times written as bar:beat
     int bench = 0;                       // print the benchmark score at shutdown
     uint8_t state = 0;                   // playback bits: 1 paused, 2 rewinding, 4 fast-forwarding
     float recordEnd = 0;                 // seconds: a recording ends after this second (set at start-up)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kernel/beats.h"
 #include "kernel/demo.h"
 #include "kernel/names.h"
 #include "kernel/report.h"
@@ -61,6 +62,21 @@ int getAlphaCodeByName(const char* name) { return getCodeByName(name, alphaFunc,
 int getRenderModeByName(const char* name) { return getCodeByName(name, renderMode, std::size(renderMode)); }
 
 // ---------------------------------------------------------------- the parser
+
+// A script time in seconds at the tempo known so far; a time in beats is worked out again once
+// every script is read (parser_resolveTimes).
+static float seconds_now(const ScriptTime& time)
+{
+    float seconds = 0;
+    std::string why;
+    return beats_seconds(time, demoSystem.bpm, demoSystem.beatsPerBar, seconds, why) ? seconds : 0;
+}
+
+// " (8b)" after a traced time given in beats or bars; "" for seconds.
+static std::string as_written(const ScriptTime& time)
+{
+    return time.musical() ? " (" + beats_text(time) + ")" : "";
+}
 
 // Items of a value separated by blanks.
 static int count_words(const std::string& value)
@@ -161,19 +177,23 @@ void ScriptReader::sectionKey(const std::string& text)
 
     switch (section_key(key)) {
     case Key::Start: {
-        float start;
-        if (std::sscanf(v, "%f", &start) != 1 || !(start >= 0)) fail("Invalid start");
-        s.start = start;
-        std::fprintf(stderr, "section start: %f\n", s.start);
+        std::string why;
+        if (!beats_parse(value, true, s.startTime, why)) fail("Invalid start", "start " + why);
+        if (!(s.startTime.value >= 0)) fail("Invalid start");
+        s.startLine = line;
+        s.start = seconds_now(s.startTime);
+        std::fprintf(stderr, "section start: %f%s\n", s.start, as_written(s.startTime).c_str());
         break;
     }
     case Key::End: {
-        float end;
-        if (std::sscanf(v, "%f", &end) != 1) fail("Invalid end");
-        s.end = end;
+        std::string why;
+        if (!beats_parse(value, true, s.endTime, why)) fail("Invalid end", "end " + why);
+        s.endLine = line;
+        s.end = seconds_now(s.endTime);
         s.duration = s.end - s.start;
-        if (!(s.duration > 0)) fail("Invalid duration");
-        std::fprintf(stderr, "section end: %f\n", s.end);
+        // a time in beats is known only once the tempo is: checked when every script is read
+        if (!s.startTime.musical() && !s.endTime.musical() && !(s.duration > 0)) fail("Invalid duration");
+        std::fprintf(stderr, "section end: %f%s\n", s.end, as_written(s.endTime).c_str());
         break;
     }
     case Key::Layer:
@@ -222,12 +242,20 @@ void ScriptReader::sectionKey(const std::string& text)
     case Key::Spline: {
         if (s.splineCount == kMaxSplines) fail("Too many splines");
         char file[kLineSize];
-        float duration = s.duration;   // without its own duration: the section's, as known now
-        int items = std::sscanf(v, "%255s %f", file, &duration);
-        if (items < 1) fail("Invalid spline");
-        s.splineFile[s.splineCount] = file;
-        s.splineLine[s.splineCount] = line;
-        s.splineDuration[s.splineCount] = duration;
+        int used = 0;
+        if (std::sscanf(v, "%255s%n", file, &used) < 1) fail("Invalid spline");
+        const int i = s.splineCount;
+        // without its own duration: the section's, as known now
+        ScriptTime duration{ScriptTime::Unit::Seconds, s.duration};
+        const std::string rest = value.substr(static_cast<size_t>(used));
+        const bool given = rest.find_first_not_of(" \t\r\n") != std::string::npos;
+        std::string why;
+        if (given && !beats_parse(rest, false, duration, why)) fail("Invalid spline", "spline duration " + why);
+        s.splineFile[i] = file;
+        s.splineLine[i] = line;
+        s.splineTime[i] = duration;
+        s.splineTakesSection[i] = !given && s.endLine > 0;
+        s.splineDuration[i] = seconds_now(duration);
         s.splineCount++;
         std::fprintf(stderr, "new spline found\n");
         break;
@@ -331,4 +359,71 @@ void recurseDirectories(const std::string& folder)
     zfile_walk(folder, [](const std::string& path, const char* name) {
         if (std::strstr(name, ".tvk")) loadScriptFile(path);
     });
+    parser_resolveTimes(nullptr);
+}
+
+// ---------------------------------------------------------------- times in beats
+
+namespace {
+
+// A time of a section that the final tempo cannot place.
+struct TimeProblem {
+    const char* message = nullptr;   // the parse error's text
+    int line = 0;
+    std::string detail;              // what the editor's line says
+};
+
+// One section's times in beats or bars, in seconds at the final tempo; false and the problem.
+bool resolve_section(Section& s, TimeProblem& problem)
+{
+    const float bpm = demoSystem.bpm;
+    const int perBar = demoSystem.beatsPerBar;
+    auto seconds = [&](const ScriptTime& time, int line, float& out) {
+        if (beats_seconds(time, bpm, perBar, out, problem.detail)) return true;
+        problem.message = "Invalid time";
+        problem.line = line;
+        return false;
+    };
+    if (!seconds(s.startTime, s.startLine, s.start) || !seconds(s.endTime, s.endLine, s.end)) return false;
+    s.duration = s.end - s.start;
+    if (s.endLine > 0 && !(s.duration > 0)) {
+        problem = {"Invalid duration", s.endLine,
+                   dkernel_format("Invalid duration: end %s (%g s) is not after start %s (%g s) at %g bpm",
+                                  beats_text(s.endTime).c_str(), s.end, beats_text(s.startTime).c_str(), s.start, bpm)};
+        return false;
+    }
+    for (int i = 0; i < s.splineCount; i++) {
+        if (s.splineTakesSection[i])
+            s.splineDuration[i] = s.duration;
+        else if (!seconds(s.splineTime[i], s.splineLine[i], s.splineDuration[i]))
+            return false;
+    }
+    std::fprintf(stderr, "    %s:%d: %s from %f to %f\n", s.scriptFile.c_str(), s.scriptLine,
+                 sectionFunction[s.type].name, s.start, s.end);
+    return true;
+}
+
+bool has_musical_time(const Section& s)
+{
+    if (s.startTime.musical() || s.endTime.musical()) return true;
+    for (int i = 0; i < s.splineCount; i++)
+        if (s.splineTime[i].musical()) return true;
+    return false;
+}
+
+}   // namespace
+
+void parser_resolveTimes(std::vector<ScriptProblem>* problems)
+{
+    bool traced = false;
+    for (Section* s = demoSystem.sectionList; s; s = s->next) {
+        if (!has_musical_time(*s)) continue;
+        if (!traced)
+            std::fprintf(stderr, "Times in beats at %g bpm, %d beats a bar:\n", demoSystem.bpm, demoSystem.beatsPerBar);
+        traced = true;
+        TimeProblem problem;
+        if (resolve_section(*s, problem)) continue;
+        if (!problems) parse_error(problem.message, s->scriptFile.c_str(), problem.line, problem.detail);
+        problems->push_back({s->scriptFile, problem.line, problem.detail});
+    }
 }

@@ -21,6 +21,10 @@ struct ScriptProblem {
 // Parse a script's bytes, collecting every faulty line into problems instead of stopping at the
 // first; the lines of a section whose type is unknown are read into no section.
 void parser_parseScript(const FileImage& script, std::vector<ScriptProblem>& problems);
+// Once every script is read: the times written in beats or bars ("start 8b", "end 4:2", a
+// spline's "8b") in seconds at the final bpm and beats_per_bar. Fatal at the first faulty
+// time, or each one collected into problems.
+void parser_resolveTimes(std::vector<ScriptProblem>* problems);
 
 struct NameCode {
     const char* name;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gfx/gldriver.h"
+#include "kernel/beats.h"
 #include "kernel/demo.h"
 #include "kernel/scheduler.h"
 #include "music/sound.h"
@@ -125,7 +126,10 @@ static void debug_key(SDLKey key)
         ds.showTiming = !ds.showTiming;
         ds.showFps = 0;
         break;
-    case SDLK_RETURN: std::printf("%f\n", ds.runTime); break;
+    case SDLK_RETURN:
+        // the second, and where it falls in the music (bar:beat, both from 1)
+        std::printf("%f %s\n", ds.runTime, beats_barBeat(ds.runTime, ds.bpm, ds.beatsPerBar).c_str());
+        break;
     case SDLK_SPACE:
         if (ds.state)
             dkernel_play();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "kernel/beats.h"
 #include "kernel/spline.h"
 
 constexpr int kMaxParams = 32, kMaxStrings = 32, kMaxSplines = 32;
@@ -52,6 +53,13 @@ struct Section {
     std::string scriptFile;                  // the script that holds the section, for messages
     int scriptLine = 0;                      // line of its header in that script
     std::array<int, kMaxSplines> splineLine{};   // script line of each "spline" line
+
+    // Times as the script wrote them, when in beats or bars: start, end and the spline
+    // durations are worked out again in seconds once every script is read.
+    ScriptTime startTime, endTime;
+    int startLine = 0, endLine = 0;                   // script lines of "start" and "end"
+    std::array<ScriptTime, kMaxSplines> splineTime{};  // a duration given after the spline's file name
+    std::array<bool, kMaxSplines> splineTakesSection{};   // no duration given, read after "end": the section's
 
     // The type's record, created on first use by load.
     template <class T> T& varsAs() { return *static_cast<T*>(vars.get()); }

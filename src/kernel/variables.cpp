@@ -38,6 +38,7 @@ const std::array<ScriptCommand, kScriptCommands> scriptCommand = {{
     {"gl_lowquality", VarType::Int, &glDriver.lowquality},
     {"gl_gamma", VarType::Float, &glDriver.gamma},
     {"texture_detail", VarType::Int, &tex_detail},
+    {"beats_per_bar", VarType::Int, &demoSystem.beatsPerBar},
 }};
 
 std::array<VariablePlace, kScriptCommands> variablePlace;
@@ -58,6 +59,7 @@ void dkernel_defaultVariables()
     demoSystem.sound = 1;
     demoSystem.recordFps = 25.0f;
     demoSystem.bpm = 120.0f;
+    demoSystem.beatsPerBar = 4;
     demoSystem.demoStart = 0.0f;
     demoSystem.demoEnd = 20.0f;
 }

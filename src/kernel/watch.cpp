@@ -38,7 +38,7 @@ constexpr Uint32 kLookEveryMs = 200;   // a change is seen within this, and read
 
 // Variables a playing demo takes from a reload; the others (window, sound, recording, texture
 // detail) are taken at the next start.
-constexpr const char* kLiveVariables[] = {"fps", "timing", "debug", "loop", "bpm", "demo_start", "demo_end"};
+constexpr const char* kLiveVariables[] = {"fps", "timing", "debug", "loop", "bpm", "beats_per_bar", "demo_start", "demo_end"};
 
 bool is_folder(const FileStamp& stamp) { return stamp.exists && stamp.mode == S_IFDIR; }
 

@@ -172,7 +172,8 @@ TEST_F(Playback, ReturnPrintsTheSecondAndRestartRepeatsRandomNumbers)
     testing::internal::CaptureStdout();
     key_press(SDLK_RETURN);
     fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.300000\n");
+    // the second, then bar:beat at the default 120 bpm in 4/4: 2.6 beats in
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.300000 1:3.60\n");
 
     rand_seed(0, 0);
     uint32_t first = myRand();

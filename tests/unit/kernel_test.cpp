@@ -49,12 +49,13 @@ TEST(Kernel, BenchmarkScore)
     EXPECT_EQ(dkernel_benchScore(), "");
 }
 
-TEST(Kernel, ConfigurationTableHas29RowsInOrder)
+TEST(Kernel, ConfigurationTableHas30RowsInOrder)
 {
     EXPECT_STREQ(scriptCommand[0].name, "demo_name");
     EXPECT_STREQ(scriptCommand[13].name, "demo_end");
     EXPECT_STREQ(scriptCommand[14].name, "gl_fullscreen");
     EXPECT_STREQ(scriptCommand[28].name, "texture_detail");
+    EXPECT_STREQ(scriptCommand[29].name, "beats_per_bar");
     EXPECT_EQ(scriptCommand[6].type, VarType::Float);
     EXPECT_EQ(scriptCommand[0].type, VarType::String);
 }
