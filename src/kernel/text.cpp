@@ -132,7 +132,9 @@ std::string text_banner;
 
 namespace {
 
-constexpr float kBannerChars = 90;   // the band's letters shrink (to 8 pixels at least) until this many fit
+constexpr float kBannerLinesPerHeight = 33;   // letters 1/33 of the window tall: 14.5 pixels at 480
+constexpr float kBannerMinSize = 10, kBannerMaxSize = 28;   // pixels
+constexpr float kBannerLineStep = 1.2f;       // line pitch, in letter sizes
 
 // Plain shapes in window pixels, blended over the frame: the band, the underscores.
 void banner_shapesBegin(const float* colour)
@@ -151,27 +153,9 @@ void banner_shapesEnd()
     pixel_viewEnd();
 }
 
-}   // namespace
-
-void drawBanner()
+// The font has no underscore, and file names have many: drawn as bars under the cells.
+void banner_underscores(const Font& font, const std::string& line)
 {
-    if (text_banner.empty() || debugFont.texture < 0 || !(debugFont.size > 0)) return;
-    const float width = static_cast<float>(glDriver.width);
-    Font font = debugFont;
-    font.size = std::min(debugFont.size, std::max(8.0f, width / kBannerChars));
-    const float top = static_cast<float>(glDriver.height) - font.size * 1.5f;
-    font.x = font.size * 0.25f;
-    font.y = top + font.size * 0.25f;
-    const size_t fits = static_cast<size_t>(std::max(0.0f, (width - font.size * 0.5f) / (font.size * font.spacing)));
-    std::string line = text_banner.substr(0, text_banner.find('\n'));
-    if (line.size() > fits) line = fits > 3 ? line.substr(0, fits - 3) + "..." : line.substr(0, fits);
-    // the band, so that the letters (added to the picture) read on a bright frame
-    const float shade[4] = {0, 0, 0, 0.75f};
-    banner_shapesBegin(shade);
-    glRectf(0, top, width, static_cast<float>(glDriver.height));
-    banner_shapesEnd();
-    glPrintf(font, "%s", line.c_str());
-    // the font has no underscore, and file names have many
     banner_shapesBegin(font.color);
     const float advance = font.size * font.spacing, thick = std::max(1.0f, font.size / 10);
     for (size_t i = 0; i < line.size(); i++) {
@@ -180,5 +164,63 @@ void drawBanner()
         glRectf(x + font.size * 0.1f, y - thick, x + font.size * 0.9f, y);
     }
     banner_shapesEnd();
+}
+
+}   // namespace
+
+std::vector<std::string> text_wrap(const std::string& text, size_t width, size_t maxLines)
+{
+    std::vector<std::string> lines;
+    if (width == 0 || maxLines == 0) return lines;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t eol = text.find('\n', from);
+        if (eol == std::string::npos) eol = text.size();
+        std::string rest = text.substr(from, eol - from);
+        do {
+            size_t cut = rest.size();
+            if (cut > width) {
+                // at the last blank that fits, or in the middle of a word longer than a line
+                const size_t blank = rest.rfind(' ', width);
+                cut = blank != std::string::npos && blank > 0 ? blank : width;
+            }
+            lines.push_back(rest.substr(0, cut));
+            rest.erase(0, cut);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        } while (!rest.empty());
+        from = eol + 1;
+    }
+    if (lines.size() > maxLines) {
+        lines.resize(maxLines);
+        std::string& last = lines.back();
+        last = (last.size() + 3 > width ? last.substr(0, width > 3 ? width - 3 : 0) : last) + "...";
+    }
+    return lines;
+}
+
+void drawBanner()
+{
+    if (text_banner.empty() || debugFont.texture < 0 || !(debugFont.size > 0)) return;
+    const float width = static_cast<float>(glDriver.width), height = static_cast<float>(glDriver.height);
+    Font font = debugFont;
+    font.size = std::clamp(height / kBannerLinesPerHeight, kBannerMinSize, kBannerMaxSize);
+    const float pitch = font.size * kBannerLineStep;
+    const size_t fits = static_cast<size_t>(std::max(1.0f, (width - font.size * 0.5f) / (font.size * font.spacing)));
+    // at most half the window: the picture stays in view above the band
+    const size_t most = static_cast<size_t>(std::max(1.0f, height * 0.5f / pitch));
+    const std::vector<std::string> lines = text_wrap(text_banner, fits, most);
+    const float top = height - pitch * static_cast<float>(lines.size()) - font.size * 0.3f;
+    // the band, so that the letters (added to the picture) read on a bright frame
+    const float shade[4] = {0, 0, 0, 0.75f};
+    banner_shapesBegin(shade);
+    glRectf(0, top, width, height);
+    banner_shapesEnd();
+    font.x = font.size * 0.25f;
+    font.y = top + font.size * 0.25f;
+    for (const std::string& line : lines) {
+        glPrintf(font, "%s", line.c_str());
+        banner_underscores(font, line);
+        font.y += pitch;
+    }
     glColor4f(1, 1, 1, 1);
 }

@@ -1,6 +1,7 @@
 // Debug text: a bitmap font of 16 x 16 glyph cells, printf-style drawing and the overlays.
 #pragma once
 #include <string>
+#include <vector>
 
 struct Font {
     std::string path;            // file of the glyph texture
@@ -25,7 +26,11 @@ void drawFps();                        // "fps %.0f"
 void drawTiming();                     // the five-line timing block
 std::string text_timingString();       // the text of the timing block
 
-// One line over the foot of the picture, on a dark band (a live reload's error until a good
-// save); nothing is drawn while it is empty. Cut at the window's right edge.
+// A message over the foot of the picture, on a dark band (a live reload's error until a good
+// save); nothing is drawn while it is empty. Its letters scale with the window (14 pixels
+// at 640 x 480), and it wraps over as many lines as it needs, up to half the window.
 extern std::string text_banner;
 void drawBanner();
+// text in lines of at most width characters, broken at blanks where possible and at its own
+// line ends; past maxLines the last line ends in "..."
+std::vector<std::string> text_wrap(const std::string& text, size_t width, size_t maxLines);

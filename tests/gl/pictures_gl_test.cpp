@@ -225,3 +225,39 @@ TEST(ImageMatrix, EditModeOnlyWithDebug)
     EXPECT_EQ(step_line(), header + "1.000000 1.000000 1.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000\n");
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
+
+// The error band of a live reload: letters about 14 pixels tall in a 640 x 480 window, and a
+// message longer than a line wrapped over lines of its own instead of being cut.
+TEST(Overlay, ErrorBandScalesWithTheWindowAndWraps)
+{
+    DemoFolder dir;
+    write_demo_base(dir);
+    driver_start();
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    text_load_font(&debugFont, strDebugFont, 16, 16, "data/fonts/font.tga");
+    auto band_rows = [] {
+        // white frame: the band darkens it, the glyph boxes stay light
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        drawBanner();
+        int rows = 0;
+        while (rows < 480 && read_window_pixel(639, rows)[0] < 128) rows++;   // from the bottom up
+        return rows;
+    };
+    text_banner = "a.tvk:14: 8 params needed";
+    const int one = band_rows();
+    EXPECT_GE(one, 16);   // a line of 14-pixel letters with its margins
+    EXPECT_LE(one, 24);
+    text_banner = "layers/a_very_long_name_of_a_layer_file.lay:3: Unknown render mode: the layer names "
+                  "'shadedd', which is none of vertexes, wireframe, color, flat, shaded, normals, texture, "
+                  "environment, cell, outline or bump";
+    const int wrapped = band_rows();
+    EXPECT_GE(wrapped, 2 * one);   // two or three lines, nothing cut at the right edge
+    EXPECT_LE(wrapped, 240);
+    // the last line has letters too
+    int lit = 0;
+    for (int x = 0; x < 200; x++) lit += read_window_pixel(x, one / 2)[0] > 128;
+    EXPECT_GT(lit, 20);
+    text_banner.clear();
+}

@@ -10,6 +10,7 @@
 #include "kernel/demo.h"
 #include "kernel/playback.h"
 #include "kernel/report.h"
+#include "kernel/text.h"
 #include "kernel/section.h"
 #include "kernel/startup.h"
 #include "kernel/variables.h"
@@ -244,4 +245,15 @@ TEST(FreeCamera, PrintsTheSplineLineOncePerPress)
     interactive_mov(cam, 0.02f);
     interactive_mov(cam, 0.02f);
     EXPECT_EQ(split_count(testing::internal::GetCapturedStdout()), 2);
+}
+
+TEST(Text, WrapsAtBlanksAndLineEnds)
+{
+    using L = std::vector<std::string>;
+    EXPECT_EQ(text_wrap("a.tvk:3: 8 params needed", 80, 5), L{"a.tvk:3: 8 params needed"});
+    EXPECT_EQ(text_wrap("one two three four", 9, 5), (L{"one two", "three", "four"}));
+    EXPECT_EQ(text_wrap("abcdefghijkl mn", 5, 5), (L{"abcde", "fghij", "kl mn"}));   // a word longer than a line
+    EXPECT_EQ(text_wrap("first\nsecond", 80, 5), (L{"first", "second"}));
+    EXPECT_EQ(text_wrap("aa bb cc dd ee", 5, 2), (L{"aa bb", "cc..."}));   // past the last line
+    EXPECT_EQ(text_wrap("anything", 0, 3), L{});
 }
