@@ -445,7 +445,7 @@ bool check_countAccepted(int type, CheckCount what, int n)
     return count_fits(wanted, n);
 }
 
-std::vector<CheckProblem> check_demo()
+std::vector<CheckProblem> check_readScripts()
 {
     dkernel_defaultVariables();
     section_clearAll();
@@ -462,6 +462,12 @@ std::vector<CheckProblem> check_demo()
     });
     parser_resolveTimes(&scriptProblems);
     for (const ScriptProblem& p : scriptProblems) problems.push_back({p.path, p.line, p.message, false});
+    return problems;
+}
+
+std::vector<CheckProblem> check_demo()
+{
+    std::vector<CheckProblem> problems = check_readScripts();
 
     // settings a demo cannot start with, at the script line that set them
     for (const SettingProblem& p : dkernel_settingProblems()) {
@@ -500,12 +506,8 @@ int check_report(const std::vector<CheckProblem>& problems, FILE* out)
     return errors > 0 ? 1 : 0;
 }
 
-int check_main(const std::string& folder)
+std::string check_quietly(const std::function<void()>& work)
 {
-    if (!folder.empty() && chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "travek: cannot enter the folder '%s': %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
-    }
     // the readers trace every line on standard error: not wanted in a report
     std::fflush(stderr);
     const int terminal = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -514,13 +516,23 @@ int check_main(const std::string& folder)
         dup2(quiet, STDERR_FILENO);
         close(quiet);
     }
-    std::vector<CheckProblem> problems;
-    std::string why = failure_of([&] { problems = check_demo(); });
+    std::string why = failure_of(work);
     std::fflush(stderr);
     if (terminal >= 0) {
         dup2(terminal, STDERR_FILENO);
         close(terminal);
     }
+    return why;
+}
+
+int check_main(const std::string& folder)
+{
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "travek: cannot enter the folder '%s': %s\n", folder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::vector<CheckProblem> problems;
+    std::string why = check_quietly([&] { problems = check_demo(); });
     if (!why.empty()) problems.push_back({".", 0, why, false});
     return check_report(problems, stdout);
 }

@@ -5,6 +5,7 @@
 // kernel, beside start-up.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ bool check_countAccepted(int type, CheckCount what, int n);
 
 // Checks the demo in the working folder: the problems sorted by path and line.
 std::vector<CheckProblem> check_demo();
+// Only the first step: every script of the working folder read into the section list with
+// its times worked out, the faulty lines collected (unsorted).
+std::vector<CheckProblem> check_readScripts();
+// Runs work with the script trace discarded; what stopped it ("" when nothing did).
+std::string check_quietly(const std::function<void()>& work);
 // One line a problem, then the count line; the exit status: 1 when there is an error, else 0.
 int check_report(const std::vector<CheckProblem>& problems, FILE* out);
 // The whole check of a folder (empty: the working folder); the script trace is discarded and

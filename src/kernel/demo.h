@@ -97,6 +97,7 @@ struct DemoOptions {
     bool loop = false;                   // --loop: loop 1
     bool debug = false;                  // --debug: debug 1
     bool watch = false;                  // --watch: read and load the demo again when its files change
+    std::string timeline;                // --timeline FILE: draw the timeline there (an absolute path once started)
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 

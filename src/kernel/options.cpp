@@ -26,11 +26,12 @@ constexpr int kMaxWindow = 8192;           // ...up to this many (the largest vi
 
 const char* const dkernel_usage =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound] "
-    "[--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check] [--help] [FOLDER]";
+    "[--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check] [--timeline FILE.svg] [--help] [FOLDER]";
 
 const char* const dkernel_helpText =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound]\n"
-    "              [--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check] [--help] [FOLDER]\n"
+    "              [--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check]\n"
+    "              [--timeline FILE.svg] [--help] [FOLDER]\n"
     "Plays the demo whose .tvk scripts are in FOLDER (default the working folder). Without\n"
     "options it does exactly what the scripts say.\n"
     "\n"
@@ -61,6 +62,10 @@ const char* const dkernel_helpText =
     "                and load every file its sections name, without a window or sound, then\n"
     "                print every problem as 'path:line: message' and a count; exit status 1\n"
     "                when there is an error, 0 otherwise (warnings do not count)\n"
+    "  --timeline FILE.svg\n"
+    "                play nothing: draw the demo's timeline (a row per layer, a bar per\n"
+    "                section, the music's loudness and beats) into FILE.svg, without a\n"
+    "                window; with --watch, play and draw it again after every reload\n"
     "  --help        this text\n"
     "\n"
     "Options apply after every script is read; stderr.txt says which variables they changed.\n"
@@ -118,7 +123,8 @@ int power_of_two_below(int n)
 
 bool takes_value(const std::string& arg)
 {
-    return arg == "--record" || arg == "--fps" || arg == "--start" || arg == "--end" || arg == "--size";
+    return arg == "--record" || arg == "--fps" || arg == "--start" || arg == "--end" || arg == "--size" ||
+           arg == "--timeline";
 }
 
 bool is_flag(const std::string& arg)
@@ -131,6 +137,7 @@ bool is_flag(const std::string& arg)
 const char* value_kind(const std::string& arg)
 {
     if (arg == "--record") return "a folder";
+    if (arg == "--timeline") return "a file name";
     if (arg == "--size") return "WIDTHxHEIGHT";
     if (arg == "--fps") return "a number";
     return "a number of seconds";
@@ -147,6 +154,12 @@ bool take_value(const std::string& arg, std::string value, DemoOptions& options,
         while (value.size() > 1 && value.back() == '/') value.pop_back();
         options.record = true;
         options.recordFolder = value;
+    } else if (arg == "--timeline") {
+        if (value.empty() || value.back() == '/') {
+            message = "--timeline needs a file name";
+            return false;
+        }
+        options.timeline = value;
     } else if (arg == "--fps") {
         float fps = 0;
         if (!parse_number(value.c_str(), fps) || !(fps > 0) || fps > kMaxRecordFps) {
@@ -230,6 +243,10 @@ OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, 
     }
     if (options.check && options.watch) {
         message = "--check and --watch exclude each other";
+        return OptionsResult::Usage;
+    }
+    if (options.check && !options.timeline.empty()) {
+        message = "--check and --timeline exclude each other";
         return OptionsResult::Usage;
     }
     if (window) options.fullscreen = 0;

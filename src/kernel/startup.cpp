@@ -26,6 +26,7 @@
 #include "kernel/section.h"
 #include "render/random.h"
 #include "kernel/text.h"
+#include "kernel/timeline_svg.h"
 #include "kernel/variables.h"
 #include "kernel/watch.h"
 #include "kernel/zfile.h"
@@ -256,6 +257,10 @@ int dkernel_main(int argc, char** argv)
     case OptionsResult::Run: break;
     }
     if (demoOptions.check) return check_main(demoOptions.folder);
+    // the timeline goes where the author asked, seen from where the player was started
+    if (char here[4096]; !demoOptions.timeline.empty() && demoOptions.timeline[0] != '/' && getcwd(here, sizeof here))
+        demoOptions.timeline = std::string(here) + "/" + demoOptions.timeline;
+    if (!demoOptions.timeline.empty() && !demoOptions.watch) return timeline_main(demoOptions.timeline, demoOptions.folder);
     // the demo of FOLDER plays as if the player had been started in it
     if (!demoOptions.folder.empty() && chdir(demoOptions.folder.c_str()) != 0) {
         const std::string why = "cannot enter the folder '" + demoOptions.folder + "': " + std::strerror(errno);

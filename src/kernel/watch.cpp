@@ -25,6 +25,7 @@
 #include "kernel/section.h"
 #include "kernel/options.h"
 #include "kernel/text.h"
+#include "kernel/timeline_svg.h"
 #include "kernel/variables.h"
 #include "kernel/zfile.h"
 #include "render/random.h"
@@ -157,6 +158,17 @@ bool contains(const std::vector<int>& sorted, int value) { return std::binary_se
 
 }   // namespace
 
+// With --timeline, the picture of the demo as it now plays.
+void draw_timeline()
+{
+    if (demoOptions.timeline.empty()) return;
+    std::string why;
+    if (timeline_write(demoOptions.timeline, why))
+        std::fprintf(stderr, "Watch: the timeline is in '%s'\n", demoOptions.timeline.c_str());
+    else
+        std::fprintf(stderr, "Watch: cannot write the timeline '%s': %s\n", demoOptions.timeline.c_str(), why.c_str());
+}
+
 void watch_startNoting()
 {
     watch = WatchState{};
@@ -172,6 +184,7 @@ void watch_begin()
     watch.lastLook = SDL_GetTicks();
     tex_reuseSlots(true);   // the textures only an old demo used are freed at every reload
     dkernel_beforeFrame = watch_poll;
+    draw_timeline();
 }
 
 void watch_end()
@@ -317,6 +330,7 @@ bool watch_reload()
     reinit_sectionQueues();
     watch_files(false);
 
+    draw_timeline();
     const bool mended = !text_banner.empty();
     text_banner.clear();
     const std::string line = dkernel_format("Watch: reloaded in %.3f s; playing on at %.2f s%s\n",

@@ -554,6 +554,26 @@ bool snd_started() { return snd.started; }
 
 int snd_error() { return snd.error; }
 
+bool snd_envelope(const unsigned char* data, size_t size, double bucketSeconds, std::vector<float>& peaks)
+{
+    peaks.clear();
+    SndStreamPtr stream = snd_stream_open(data, size);
+    if (!stream || !(bucketSeconds > 0)) return false;
+    SndDecoder& decoder = *stream->decoder;
+    const double framesPerBucket = bucketSeconds * decoder.rate;
+    std::vector<float> block(2 * kDecodeFrames);
+    int64_t frame = 0;
+    for (int n; (n = decoder.read(block.data(), kDecodeFrames)) > 0;) {
+        for (int i = 0; i < n; i++, frame++) {
+            const size_t bucket = static_cast<size_t>(static_cast<double>(frame) / framesPerBucket);
+            if (bucket >= peaks.size()) peaks.resize(bucket + 1, 0.0f);
+            const float level = std::max(std::fabs(block[2 * i]), std::fabs(block[2 * i + 1]));
+            peaks[bucket] = std::max(peaks[bucket], std::min(level, 1.0f));
+        }
+    }
+    return true;
+}
+
 SndStreamPtr snd_stream_open(const unsigned char* data, size_t size)
 {
     if (!data || size == 0) {

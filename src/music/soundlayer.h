@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 constexpr int kSndMixRate = 44100;        // Hz: the one output rate
 constexpr int kSndChannels = 32;          // streams that can play at once
@@ -66,6 +67,11 @@ float snd_cpu_usage();                  // percent of real time spent decoding a
 
 void snd_spectrum_enable(bool on);      // the spectrum is measured only once enabled
 const float* snd_spectrum();            // 512 magnitudes (0..1) of the last 1024 output samples; null when off
+
+// The loudness of a whole music file image, for a picture of it: the peak of both channels
+// (0..1) in each bucketSeconds of the music, from its start. False and snd_error() when the
+// file is not music we play. Decodes on the caller's thread; needs no snd_init.
+bool snd_envelope(const unsigned char* data, size_t size, double bucketSeconds, std::vector<float>& peaks);
 
 // The end of the last complete Ogg page of a file image (the whole size when it holds none):
 // what the Vorbis opener is given, so that junk after the music costs one pass over it.
