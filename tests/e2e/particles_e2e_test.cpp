@@ -156,10 +156,11 @@ protected:
         write_tga_picture(dir.file("logo.tga"), 5, 2, 3, logo);
         write_tga_picture(dir.file("logo_alpha.tga"), 5, 2, 4, logo);
     }
-    // Section of 2 seconds that starts assembled, with the scatter range given.
-    void play_tex(float range, const std::string& picture = "logo.tga")
+    // Section of 2 seconds that starts assembled, with the scatter range given, after the
+    // sections given.
+    void play_tex(float range, const std::string& picture = "logo.tga", const std::string& before = "")
     {
-        play(section_block("particleTex", 0, 2, 1,
+        play(before + section_block("particleTex", 0, 2, 1,
                            "param 0.3\nparam 0.05\nparam " + std::to_string(range) +
                                "\nparam 0\nparam 0\nparam 0\nparam 1\nparam 1\nparam 0\nstring " + picture +
                                "\nstring dot.tga\n"));
@@ -219,6 +220,14 @@ TEST_F(ParticleTex, SpritesSitOnTheirPixelsThenScatter)
         }
     }
     EXPECT_GT(moved, 0);
+}
+
+TEST_F(ParticleTex, PictureAnImageUploadedFirstKeepsItsOwnColours)
+{
+    // a background section loads the picture first: its upload keeps no pixels, and OpenGL
+    // holds the 5 x 2 picture rescaled to 4 x 2, its colours blended
+    play_tex(2, "logo.tga", section_block("background", 0, 0.1f, 0, "string logo.tga\n"));
+    expect_assembled(1, "uploaded by a background first");
 }
 
 TEST_F(ParticleTex, RangeOfOneOrLessScattersNothing)
