@@ -14,9 +14,11 @@
 #include <fstream>
 #include <thread>
 
+#include "kernel/demo.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
+#include "support/kernel_run.h"
 #include "unit/sound_audio.h"
 
 using namespace sound_test;
@@ -235,6 +237,28 @@ TEST(RecordingE2E, FlashesOnWholeSecondsLandOnTheirFrames)
         EXPECT_EQ(lit, 29);
         EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames wrong, the first " << (wrong.empty() ? -1 : wrong[0]);
     }
+}
+
+TEST(RecordingE2E, FlashesLandOnTheirFramesAfterAPause)
+{
+    // paused for 3 frames at second 0.4 (debug mode, recorded): frame 13 shows 0.4 again and
+    // frame 13 + k second 0.4 + k / 25, so the flashes of seconds 1 and 2 are frames 28 and 53
+    DemoFolder dir;
+    write_demo_base(dir, "gl_width 32\ngl_height 32\ngl_panoramic 0\nrecord 1\nrecord_fps 25\nsound 0\ndebug 1\n"
+                         "demo_end 3\n");
+    dir.write("flashes.tvk", section_block("efxFader", 1, 1.02f, 1, "param 1 1 1 1 1 1 1 1\n") +
+                                 section_block("efxFader", 2, 2.02f, 1, "param 1 1 1 1 1 1 1 1\n"));
+    kernel_start(dir);
+    run_frames(10);
+    key_press(SDLK_SPACE);
+    run_frames(3);
+    key_press(SDLK_SPACE);
+    run_frames(60);
+    ASSERT_EQ(demoSystem.state, 0);
+    std::vector<int> lit;
+    for (int n = 0; n < 73; n++)
+        if (frame_pixel(dir, n, 16, 16)[0] > 128) lit.push_back(n);
+    EXPECT_EQ(lit, (std::vector<int>{28, 53}));
 }
 
 TEST(RecordingE2E, MusicStartingOnAWholeSecondStartsOnItsFrame)
