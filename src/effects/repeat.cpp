@@ -2,6 +2,7 @@
 // section record of the named type (never in a kernel queue) and runs that type's
 // operations on it: its load once, its init at the start of every repetition, its render
 // while a repetition lasts, and its end once when the wrapper ends.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -24,21 +25,32 @@ struct RepeatVars : SectionVars {
 
 const SectionType& repeated_type(const Section& r) { return sectionFunction[r.type]; }
 
+// Seconds a repetition draws for: its length, cut at the period.
+float repetition_window(const RepeatVars& v) { return std::min(v.length, v.period); }
+
 // Moves the repeated section on by whole periods until its window ends after the clock,
 // so that repetitions that lie wholly in the past are skipped. A few steps after the jump
 // cover the rounding of the division; float seconds may not move at all for a period far
 // below their resolution, so the steps are bounded.
-void skip_past_repetitions(Section& r, float period)
+void skip_past_repetitions(Section& r, const RepeatVars& v)
 {
-    const float now = demoSystem.runTime;
-    if (now < r.end) return;
-    const double periods = std::floor((static_cast<double>(now) - r.end) / period) + 1;
-    r.start = static_cast<float>(r.start + periods * period);
+    const float now = demoSystem.runTime, window = repetition_window(v);
+    if (now < r.start + window) return;
+    const double periods = std::floor((static_cast<double>(now) - (r.start + window)) / v.period) + 1;
+    r.start = static_cast<float>(r.start + periods * v.period);
     r.end = r.start + r.duration;
-    for (int step = 0; step < 4 && now >= r.end; step++) {
-        r.start += period;
+    for (int step = 0; step < 4 && now >= r.start + window; step++) {
+        r.start += v.period;
         r.end = r.start + r.duration;
     }
+}
+
+// A repetition is over once the clock has passed its last second, or has reached the start
+// of the next one (a length of at least the period): that one then begins in the same frame.
+bool repetition_over(const RepeatVars& v)
+{
+    const float now = demoSystem.runTime;
+    return now > v.repetitionEnd || now >= v.repeated.start + v.period;
 }
 
 }   // namespace
@@ -90,7 +102,7 @@ void init_efxRepeat()
     Section& r = v.repeated;
     r.start = s.start;
     r.end = r.start + r.duration;
-    skip_past_repetitions(r, v.period);
+    skip_past_repetitions(r, v);
     v.running = 0;
     v.timeBase = 0;
 }
@@ -100,24 +112,23 @@ void render_efxRepeat()
     Section& s = *mySection;
     auto& v = s.varsAs<RepeatVars>();
     Section& r = v.repeated;
+    if (v.running && repetition_over(v)) {
+        // the next repetition starts a period after this one
+        r.start += v.period;
+        r.end = r.start + r.duration;
+        skip_past_repetitions(r, v);
+        v.running = 0;
+    }
     if (!v.running) {
         if (demoSystem.runTime < r.start) return;
         r.elapsed = v.offset;
         section_call(r, repeated_type(r).init);
-        v.repetitionEnd = v.length > v.period ? r.start + v.period : r.end;
+        v.repetitionEnd = r.start + repetition_window(v);
         v.timeBase = s.elapsed;
         v.running = 1;
     }
     r.elapsed = v.offset + s.elapsed - v.timeBase;
-    if (v.repetitionEnd >= demoSystem.runTime) {
-        section_call(r, repeated_type(r).render);
-    } else {
-        // this repetition is over: the next one starts a period after it
-        r.start += v.period;
-        r.end = r.start + r.duration;
-        skip_past_repetitions(r, v.period);
-        v.running = 0;
-    }
+    section_call(r, repeated_type(r).render);
 }
 
 // Only here: the named type's end does not run between repetitions.

@@ -18,6 +18,16 @@ constexpr const char* log_separator =
 // Playback state bits; 0 is playing.
 constexpr uint8_t kStatePaused = 1, kStateRewind = 2, kStateForward = 4;
 
+// Where the recording clock counts from: a run of playing frames begins at a second and a
+// frame (the start, a restart, play after a pause or seek), and each recorded frame of the
+// run shows that second plus its distance in frames over record_fps, computed afresh, so
+// no rounding adds up however long the recording.
+struct RecordClock {
+    double base = 0;      // seconds: the clock at the run's first frame
+    int baseFrame = 0;    // frameCount of that frame
+    float fps = 0;        // record_fps the run is counted in
+};
+
 struct DemoSystem {
     int argc = 0;
     char** argv = nullptr;
@@ -47,6 +57,7 @@ struct DemoSystem {
     int loadCount = 0;                   // sections to load
     int loadedCount = 0;                 // preload and load steps done
     float runTime = 0;                   // seconds: the demo clock
+    RecordClock recordClock;             // written by playback when a run of playing frames begins
     float lastTime = 0;                  // seconds: wall clock at the previous frame
     float currentTime = 0;               // seconds: wall clock at this frame
     float timeStep = 0;                  // seconds the clock advanced this frame (0 unless playing)

@@ -13,6 +13,18 @@
 
 float dkernel_wallClock() { return SDL_GetTicks() * 0.001f; }
 
+float dkernel_recordTime(const RecordClock& clock, int frame)
+{
+    // one division and one rounding to float, whatever the distance from the base
+    return static_cast<float>(clock.base + (frame - clock.baseFrame) / static_cast<double>(clock.fps));
+}
+
+// A run of playing frames begins here: the next frame shows the current second.
+static void begin_recordCount()
+{
+    demoSystem.recordClock = {demoSystem.runTime, demoSystem.frameCount, demoSystem.recordFps};
+}
+
 void init_control_vars()
 {
     demoSystem.frameCount = 0;
@@ -23,6 +35,7 @@ void init_control_vars()
     demoSystem.fpsTime = 0;
     demoSystem.fpsValue = 0;
     demoSystem.exitDemo = 0;
+    begin_recordCount();
     rand_seed(0, 0);
 }
 
@@ -46,6 +59,8 @@ void process_timer()
     if (ds.record) {
         // recorded frames advance the demo by exactly one frame however long they took
         ds.frameTime = 1.0f / ds.recordFps;
+        // a reload that changed the rate counts on from here in the new rate
+        if (ds.recordClock.fps != ds.recordFps) begin_recordCount();
     } else {
         ds.currentTime = dkernel_wallClock();
         ds.frameTime = ds.currentTime - ds.lastTime;
@@ -53,7 +68,8 @@ void process_timer()
     }
     ds.frameCount++;
     ds.timeStep = ds.frameTime;
-    ds.runTime += ds.frameTime;
+    // a recorded frame shows the second the timeline meant for it, not a sum of rounded steps
+    ds.runTime = ds.record ? dkernel_recordTime(ds.recordClock, ds.frameCount) : ds.runTime + ds.frameTime;
     calculate_fps(ds.frameTime);
     // a recording ends at its end: it neither loops nor pauses there (nor goes on for ever)
     if (dkernel_recordingOver()) ds.exitDemo = 1;
@@ -83,6 +99,7 @@ void dkernel_play()
 {
     if (demoSystem.state == 0) return;
     demoSystem.state = 0;
+    begin_recordCount();
     // every section starts afresh at the current second: this also places the music
     reinit_sectionQueues();
     if (demoSystem.sound) sound_play();

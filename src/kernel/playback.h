@@ -3,6 +3,8 @@
 #pragma once
 #include <SDL.h>
 
+#include "kernel/demo.h"
+
 void init_control_vars();           // the playback counters and clock back to demo_start, random seed reset
 void init_timer();                  // lastTime = wall clock now
 void process_timer();               // clock step of a playing frame
@@ -15,3 +17,4 @@ void dkernel_fastforward();
 void dkernel_restart();
 void eventHandler(SDL_Event event); // one input event
 float dkernel_wallClock();          // SDL ticks in seconds
+float dkernel_recordTime(const RecordClock& clock, int frame);   // the second a recorded frame shows

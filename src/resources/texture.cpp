@@ -567,28 +567,56 @@ void tex_reset()
     tex_detail = 5;
 }
 
-std::vector<uint8_t> tex_pixelsRgb(int index)
+namespace {
+
+// Pixels of size bytes in rows of rowLength bytes, in the given layout, as r, g, b triples
+// in rows of w pixels; grey levels give grey triples.
+std::vector<uint8_t> tex_rgbTriples(const unsigned char* data, size_t rowLength, int size, GLenum format, size_t w,
+                                    size_t h)
+{
+    std::vector<uint8_t> rgb(w * h * 3);
+    const bool bgr = format == GL_BGR || format == GL_BGRA;
+    for (size_t y = 0; y < h; y++) {
+        const uint8_t* row = data + y * rowLength;
+        for (size_t x = 0; x < w; x++) {
+            const uint8_t* p = row + x * size;
+            uint8_t* out = &rgb[(y * w + x) * 3];
+            if (size < 3)
+                out[0] = out[1] = out[2] = p[0];   // grey levels
+            else
+                out[0] = p[bgr ? 2 : 0], out[1] = p[1], out[2] = p[bgr ? 0 : 2];
+        }
+    }
+    return rgb;
+}
+
+// The slot's file still holds the picture it was made from, as far as its stamp tells
+// (slots read while watching carry one; a plain start stamps nothing).
+bool tex_fileUnchanged(const Texture& t) { return t.stamp == FileStamp{} || t.stamp == zfile_stamp(t.name); }
+
+// The picture's own pixels, decoded again from its file and cut to the slot's size as its
+// load did.
+std::vector<uint8_t> tex_rereadRgb(const Texture& t)
+{
+    GLenum format = 0;
+    SurfacePtr decoded(tex_openPicture(t.name, format));
+    const int size = decoded->format->BytesPerPixel;
+    const auto* pixels = static_cast<const unsigned char*>(decoded->pixels);
+    if (decoded->w == t.width && decoded->h == t.height)
+        return tex_rgbTriples(pixels, decoded->pitch, size, format, t.width, t.height);
+    std::vector<unsigned char> scaled(static_cast<size_t>(t.width) * t.height * size);
+    tex_scale(pixels, decoded->w, decoded->h, decoded->pitch, scaled.data(), t.width, t.height, size);
+    return tex_rgbTriples(scaled.data(), static_cast<size_t>(t.width) * size, size, format, t.width, t.height);
+}
+
+// What OpenGL holds of the slot, sampled to the slot's size: the last resort for pixels
+// made in memory or whose file has changed since (a picture not a power of two a side is
+// held rescaled, its colours blended).
+std::vector<uint8_t> tex_readBackRgb(int index)
 {
     const Texture& t = *tex_array[index];
     const size_t w = static_cast<size_t>(t.width), h = static_cast<size_t>(t.height);
     std::vector<uint8_t> rgb(w * h * 3);
-    const int size = t.components;
-    if (t.data && size >= 1 && static_cast<size_t>(t.rowLength) >= w * size) {
-        const bool bgr = t.format == GL_BGR || t.format == GL_BGRA;
-        for (size_t y = 0; y < h; y++) {
-            const uint8_t* row = t.data + y * static_cast<size_t>(t.rowLength);
-            for (size_t x = 0; x < w; x++) {
-                const uint8_t* p = row + x * size;
-                uint8_t* out = &rgb[(y * w + x) * 3];
-                if (size < 3)
-                    out[0] = out[1] = out[2] = p[0];   // grey levels
-                else
-                    out[0] = p[bgr ? 2 : 0], out[1] = p[1], out[2] = p[bgr ? 0 : 2];
-            }
-        }
-        return rgb;
-    }
-
     tex_bind(index);
     GLint glWidth = 0, glHeight = 0, alignment = 4;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &glWidth);
@@ -605,4 +633,17 @@ std::vector<uint8_t> tex_pixelsRgb(int index)
             for (int k = 0; k < 3; k++) rgb[(y * w + x) * 3 + k] = copy[from + k];
         }
     return rgb;
+}
+
+}   // namespace
+
+std::vector<uint8_t> tex_pixelsRgb(int index)
+{
+    const Texture& t = *tex_array[index];
+    const size_t w = static_cast<size_t>(t.width), h = static_cast<size_t>(t.height);
+    if (t.data && t.components >= 1 && static_cast<size_t>(t.rowLength) >= w * t.components)
+        return tex_rgbTriples(t.data, t.rowLength, t.components, t.format, w, h);
+    // an earlier upload took the pixels: the picture's own from its file
+    if (!t.name.empty() && tex_fileUnchanged(t)) return tex_rereadRgb(t);
+    return tex_readBackRgb(index);
 }

@@ -116,7 +116,8 @@ void tex_envMode(GLint mode);                     // the active unit's environme
 void tex_reset();                                 // every slot freed, table, detail level and cache as at start
 // A picture's pixels as r, g, b triples in rows of its width, whatever pixel size and order
 // the slot keeps; grey pictures give grey triples. Pixels that went with an earlier upload are
-// read back from OpenGL's copy, sampled to the picture's size.
+// decoded again from the picture's file and cut to the slot's size as its load did; only for
+// a texture made in memory, or a file changed since, are they read back from OpenGL's copy.
 std::vector<uint8_t> tex_pixelsRgb(int index);
 int tex_get_used_memory();                        // bytes over all slots
 void tex_free(int index);                         // one user less; the last user's call frees it and empties its slot

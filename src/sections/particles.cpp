@@ -65,7 +65,7 @@ struct ParticleTexVars : SectionVars {
 struct PathwayVars : SectionVars {
     float emit[3] = {};      // the last path sample
     int texture = -1;
-    float lastElapsed = 0;   // elapsed of the previous frame
+    float lastElapsed = 0;   // elapsed of the previous frame, or of the start
     std::unique_ptr<ParticleSystem> ps;
 };
 
@@ -361,8 +361,9 @@ void init_pathway()
         p.texture = 0;
         p.life = 1000;   // outlives any section
     }
-    // the trail starts over: the first frame advances it from the section's start, as after load
-    v.lastElapsed = 0;
+    // the trail starts over at the section's clock of this start: its first frame steps it by
+    // nothing, also when that clock is far from 0 (after a pause, a seek or a late start)
+    v.lastElapsed = s.elapsed;
 }
 
 void render_pathway()

@@ -5,6 +5,7 @@
 // a one-second slot, and the first slot shows the picture alone as the reference.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -328,6 +329,29 @@ TEST_F(Distort, RepeatRestartsTheInnerSectionEveryPeriod)
     EXPECT_NEAR(grey(10), 128, 2);
     EXPECT_NEAR(grey(18), 128, 2);
     for (int n : {5, 6, 7, 13, 14, 15}) EXPECT_EQ(grey(n), 0) << "frame " << n << ": between repetitions";
+}
+
+TEST_F(Distort, RepeatsOfAtLeastThePeriodFollowOnEveryFrame)
+{
+    // a white fade-in over the inner length, every second, each repetition's clock starting
+    // at 0.5: from the second repetition on, frames 4k to 4k + 3 show its clock at 0.5, 0.75,
+    // 1.0 and 1.25 (the first repetition sees the wrapper's first frame twice)
+    struct Case {
+        const char* length;
+        std::array<int, 4> grey;   // 255 x clock / length, at most 255
+    } cases[] = {{"1", {128, 191, 255, 255}}, {"2", {64, 96, 128, 159}}};
+    for (const Case& c : cases) {
+        play("", 5,
+             section_block("efxRepeat", 0, 5, 1,
+                           std::string("param 1 ") + c.length + " 0.5 1 1 1 0 1 1 1 1\nstring efxFader\n"));
+        for (int n = 0; n < 20; n++) {
+            const int grey = frame_pixel(dir, n, 320, 240)[0];
+            EXPECT_GT(grey, 0) << "length " << c.length << ", frame " << n << " drawn";
+            if (n >= 4) {
+                EXPECT_NEAR(grey, c.grey[n % 4], 2) << "length " << c.length << ", frame " << n;
+            }
+        }
+    }
 }
 
 TEST_F(Distort, RepeatRunsTheInnerEndOnce)

@@ -6,10 +6,12 @@
 
 #include <cmath>
 
+#include "kernel/demo.h"
 #include "render/random.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
+#include "support/kernel_run.h"
 #include "support/model_writer.h"
 #include "support/picture.h"
 
@@ -42,6 +44,28 @@ protected:
     }
     Rgb at(int frame, int x, int y) { return frame_pixel(dir, frame, x, y); }
     bool lit(int frame, int x, int y) { return at(frame, x, y)[0] > 100; }
+    // Sprites across row y of a frame: the runs of lit pixels.
+    int sprites_on_row(int frame, int y)
+    {
+        const TgaImage image = read_frame(dir, frame);
+        int runs = 0;
+        bool was = false;
+        for (int x = 0; x < image.width; x++) {
+            const bool now = image_pixel(image, x, y)[0] > 100;
+            runs += now && !was;
+            was = now;
+        }
+        return runs;
+    }
+    // Lit pixels of a frame outside the rows y0 to y1.
+    int lit_outside_rows(int frame, int y0, int y1)
+    {
+        const TgaImage image = read_frame(dir, frame);
+        int count = 0;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) count += (y < y0 || y > y1) && image_pixel(image, x, y)[0] > 100;
+        return count;
+    }
     DemoFolder dir;
 };
 
@@ -132,10 +156,11 @@ protected:
         write_tga_picture(dir.file("logo.tga"), 5, 2, 3, logo);
         write_tga_picture(dir.file("logo_alpha.tga"), 5, 2, 4, logo);
     }
-    // Section of 2 seconds that starts assembled, with the scatter range given.
-    void play_tex(float range, const std::string& picture = "logo.tga")
+    // Section of 2 seconds that starts assembled, with the scatter range given, after the
+    // sections given.
+    void play_tex(float range, const std::string& picture = "logo.tga", const std::string& before = "")
     {
-        play(section_block("particleTex", 0, 2, 1,
+        play(before + section_block("particleTex", 0, 2, 1,
                            "param 0.3\nparam 0.05\nparam " + std::to_string(range) +
                                "\nparam 0\nparam 0\nparam 0\nparam 1\nparam 1\nparam 0\nstring " + picture +
                                "\nstring dot.tga\n"));
@@ -197,6 +222,14 @@ TEST_F(ParticleTex, SpritesSitOnTheirPixelsThenScatter)
     EXPECT_GT(moved, 0);
 }
 
+TEST_F(ParticleTex, PictureAnImageUploadedFirstKeepsItsOwnColours)
+{
+    // a background section loads the picture first: its upload keeps no pixels, and OpenGL
+    // holds the 5 x 2 picture rescaled to 4 x 2, its colours blended
+    play_tex(2, "logo.tga", section_block("background", 0, 0.1f, 0, "string logo.tga\n"));
+    expect_assembled(1, "uploaded by a background first");
+}
+
 TEST_F(ParticleTex, RangeOfOneOrLessScattersNothing)
 {
     for (float range : {1.0f, 0.0f, -3.0f}) {
@@ -213,20 +246,34 @@ TEST_F(Particles, PathwayLeavesOneSpritePerTenthOfASecond)
              section_block("pathway", 0, 3, 2, "param 10\nparam 0.25\nparam 1\nparam 1\nparam 1\nstring dot.tga\n"
                                                "spline path.spl\nblend ONE ZERO\n"),
          20, 1.5f);
-    auto sprites = [&](int frame) {
-        int runs = 0;
-        bool was = false;
-        for (int x = 0; x < 640; x++) {
-            const bool now = lit(frame, x, 240);
-            runs += now && !was;
-            was = now;
-        }
-        return runs;
-    };
-    EXPECT_EQ(sprites(1), 1);     // second 0
-    EXPECT_EQ(sprites(22), 11);   // second 1.05: those of seconds 0, 0.1, ..., 1.0
+    EXPECT_EQ(sprites_on_row(1, 240), 1);     // second 0
+    EXPECT_EQ(sprites_on_row(22, 240), 11);   // second 1.05: those of seconds 0, 0.1, ..., 1.0
     EXPECT_TRUE(lit(22, 320 + 24 * -4, 240));    // the newest at x = -4
     EXPECT_FALSE(lit(22, 320 + 24 * -3, 240));
+}
+
+TEST_F(Particles, PathwayStartedLateOrResumedContinuesFromThePath)
+{
+    // the path runs along x from -12 to 12 over 30 seconds, a sprite every second (0.8 units,
+    // 19 pixels apart) on the row y = 240; the demo starts at second 20 and is paused and
+    // played again. A trail started there lies on the path and drifts off it only slowly
+    // (at most 0.1 units, 2.4 pixels, in its first second): no burst from the seconds before.
+    dir.write("path.spl", "-12 0 0\n12 0 0\n");
+    write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\ngl_panoramic 0\ndebug 1\ndemo_start 20\ndemo_end 30\n");
+    dir.write("a.tvk", section_block("camera", 0, 30, 1, "param 0\nspline front.spl\n") +
+                           section_block("pathway", 0, 30, 2, "param 1\nparam 0.25\nparam 1\nparam 1\nparam 1\n"
+                                                              "string dot.tga\nspline path.spl\n"));
+    kernel_start(dir);
+    run_frames(2);              // frames 0 and 1: seconds 20 and 20.25
+    key_press(SDLK_SPACE);
+    run_frames(2);              // frames 2 and 3: paused at second 20.5
+    key_press(SDLK_SPACE);
+    run_frames(5);              // frames 4 to 8: seconds 20.5 to 21.5
+    EXPECT_EQ(demoSystem.state, 0);
+    EXPECT_EQ(sprites_on_row(0, 240), 21);   // those of seconds 0 to 20
+    for (int frame = 0; frame <= 8; frame++)
+        EXPECT_EQ(lit_outside_rows(frame, 230, 250), 0) << "frame " << frame << ": sprites left the path";
+    EXPECT_EQ(sprites_on_row(8, 240), 22);
 }
 
 TEST_F(Particles, TwoRunsGiveTheSameFrames)

@@ -201,6 +201,33 @@ TEST_F(Procedural, PaintexPaintsFromLeftToRight)
         EXPECT_TRUE(near(at(2, p.x, p.y), p.want, 3)) << p.what << ": " << to_string(at(2, p.x, p.y));
 }
 
+TEST_F(Procedural, PaintexSpritesTakeThePicturesOwnColoursAfterAnImageUploadedIt)
+{
+    // 5 x 4 pixels, which OpenGL holds rescaled to 4 x 4 with neighbouring columns blended;
+    // a background section shows the picture first, so its upload keeps no pixels. Scaled by
+    // 1/8 the picture spans 40 window pixels a column and 30 a row around the centre; at half
+    // time the edge is at x = 320 and the sprites (half size 4: 20 pixels across, 30 up) take
+    // the colours of column 2, each centred on the top of its row, at y = 300 - 30 i for row i.
+    const Rgb column2[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    write_tga_picture(dir.file("stripes.tga"), 5, 4, 3, [&](int x, int y) {
+        if (x == 2) return PictureColor{uint8_t(column2[y][0]), uint8_t(column2[y][1]), uint8_t(column2[y][2])};
+        return x % 2 ? PictureColor{255, 255, 0} : PictureColor{0, 255, 255};
+    });
+    write_tga_picture(dir.file("dot.tga"), 4, 4, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+    dir.write("paint.spl", "0.125 0.125 1 0 0 0 0 0 0\n");
+    const PlayerRun run = play(2, section_block("background", 0, 0.1f, 0, "string stripes.tga\n") +
+                                      section_block("paintex", 0, 2, 1,
+                                                    "param 4\nstring stripes.tga\nstring dot.tga\nspline paint.spl\n"
+                                                    "blend SRC_ALPHA ONE_MINUS_SRC_ALPHA\n"));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    for (int row = 0; row < 4; row++) {
+        // right of the edge, over black, in the row's upper half: the colour at alpha 0.3
+        const Rgb want{column2[row][0] * 3 / 10, column2[row][1] * 3 / 10, column2[row][2] * 3 / 10};
+        const Rgb got = at(5, 330, 293 - 30 * row);
+        EXPECT_TRUE(near(got, want, 3)) << "row " << row << ": " << to_string(got);
+    }
+}
+
 TEST_F(Procedural, BadScriptsStopWithAMessage)
 {
     write_tga_picture(dir.file("box.tga"), 8, 8, 3, [](int, int) { return PictureColor{100, 100, 100}; });

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <thread>
 
+#include "kernel/demo.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
+#include "support/kernel_run.h"
 #include "unit/sound_audio.h"
 
 using namespace sound_test;
@@ -201,6 +203,78 @@ TEST(RecordingE2E, SoundTrackFollowsLateStartsAndIsSilentWithoutMusic)
     Wav none = read_wav(quiet.file("video/soundtrack.wav"));
     EXPECT_EQ(none.dataSize, wav.dataSize);
     EXPECT_TRUE(silent(none.samples, 0, int64_t(none.samples.size() / 2)));
+}
+
+// ---- The recording clock --------------------------------------------------------------------
+// (counted over 10,000 frames and across pause, seek and restart in the unit tests; here what
+// a recording shows: the frames' pictures and the sound track against them)
+
+TEST(RecordingE2E, FlashesOnWholeSecondsLandOnTheirFrames)
+{
+    // a white flash of half a frame at every whole second: only the frame of that second
+    // shows it, at 30 seconds from the start and also far into a demo
+    for (int from : {0, 370}) {
+        SCOPED_TRACE("demo_start " + std::to_string(from));
+        DemoFolder dir;
+        write_demo_base(dir, "gl_width 32\ngl_height 32\ngl_panoramic 0\ncompress_tga 1\nrecord 1\nrecord_fps 25\n"
+                             "sound 0\ndemo_start " + std::to_string(from) + "\ndemo_end " + std::to_string(from + 30) + "\n");
+        std::string flashes;
+        for (int k = from + 1; k < from + 30; k++)
+            flashes += section_block("efxFader", float(k), float(k) + 0.02f, 1, "param 1 1 1 1 1 1 1 1\n");
+        dir.write("flashes.tvk", flashes);
+        PlayerRun run = dir.run();
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        // the frame of demo_end, second 30, is the last
+        const int frames = count_frames(dir);
+        EXPECT_EQ(frames, 751);
+        std::vector<int> wrong;
+        int lit = 0;
+        for (int n = 0; n < frames; n++) {
+            const bool white = frame_pixel(dir, n, 16, 16)[0] > 128;
+            lit += white;
+            if (white != (n % 25 == 0 && n > 0 && n < 750)) wrong.push_back(n);
+        }
+        EXPECT_EQ(lit, 29);
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames wrong, the first " << (wrong.empty() ? -1 : wrong[0]);
+    }
+}
+
+TEST(RecordingE2E, FlashesLandOnTheirFramesAfterAPause)
+{
+    // paused for 3 frames at second 0.4 (debug mode, recorded): frame 13 shows 0.4 again and
+    // frame 13 + k second 0.4 + k / 25, so the flashes of seconds 1 and 2 are frames 28 and 53
+    DemoFolder dir;
+    write_demo_base(dir, "gl_width 32\ngl_height 32\ngl_panoramic 0\nrecord 1\nrecord_fps 25\nsound 0\ndebug 1\n"
+                         "demo_end 3\n");
+    dir.write("flashes.tvk", section_block("efxFader", 1, 1.02f, 1, "param 1 1 1 1 1 1 1 1\n") +
+                                 section_block("efxFader", 2, 2.02f, 1, "param 1 1 1 1 1 1 1 1\n"));
+    kernel_start(dir);
+    run_frames(10);
+    key_press(SDLK_SPACE);
+    run_frames(3);
+    key_press(SDLK_SPACE);
+    run_frames(60);
+    ASSERT_EQ(demoSystem.state, 0);
+    std::vector<int> lit;
+    for (int n = 0; n < 73; n++)
+        if (frame_pixel(dir, n, 16, 16)[0] > 128) lit.push_back(n);
+    EXPECT_EQ(lit, (std::vector<int>{28, 53}));
+}
+
+TEST(RecordingE2E, MusicStartingOnAWholeSecondStartsOnItsFrame)
+{
+    // second 7 is frame 175 at 25 frames per second: the music's first sample is the
+    // track's sample 7 x 44100, the first of that frame
+    DemoFolder dir;
+    write_demo_base(dir, std::string(kSmall) + "record 1\nrecord_fps 25\nsound 1\ndemo_end 7.5\n");
+    dir.write("music.tvk", section_block("sound", 7, 20, 9, "string " + put_music(dir, Codec::Ogg) + "\n"));
+    PlayerRun run = dir.run();
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    Wav wav = read_wav(dir.file("video/soundtrack.wav"));
+    const int64_t start = 7 * kRate;
+    EXPECT_TRUE(silent(wav.samples, 0, start));
+    EXPECT_FALSE(silent(wav.samples, start, 64));
+    EXPECT_EQ(music_at(wav.samples, start, 0), 0);
 }
 
 TEST(RecordingE2E, PlayShMakesAnMp4WithTheDemosSound)

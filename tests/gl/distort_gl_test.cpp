@@ -205,12 +205,15 @@ TEST_F(DistortGl, RepeatTimingFrameByFrame)
         float start;                 // of the wrapper
         std::vector<std::pair<float, bool>> frames;   // demo second, inner render runs
     } cases[] = {
+        // one repetition follows the other without a frame between them
         {"length cut at the period", {1, 3, 0}, 0,
-         {{0, true}, {0.5f, true}, {1.0f, true}, {1.1f, false}, {1.2f, true}, {2.05f, false}, {2.1f, true}}},
+         {{0, true}, {0.5f, true}, {1.0f, true}, {1.1f, true}, {1.2f, true}, {2.05f, true}, {2.1f, true}}},
+        {"length of the period", {1, 1, 0}, 0, {{0, true}, {0.96f, true}, {1.0f, true}, {1.04f, true}, {2.0f, true}}},
         {"a gap after each repetition", {2, 0.5f, 0}, 1,
          {{1, true}, {1.5f, true}, {1.6f, false}, {2.9f, false}, {3.0f, true}, {3.5f, true}, {3.51f, false}}},
+        // the frame after the jump lies in a repetition, which starts there
         {"repetitions missed between two frames are skipped", {1, 0.5f, 0}, 0,
-         {{0, true}, {5.2f, false}, {5.3f, true}, {5.6f, false}, {6.0f, true}}},
+         {{0, true}, {5.2f, true}, {5.3f, true}, {5.6f, false}, {6.0f, true}}},
     };
     for (const Case& c : cases) {
         std::vector<float> params = c.params;

@@ -381,6 +381,33 @@ TEST_F(TextureGl, PersistentTexturesKeepTheirPixels)
     EXPECT_NE(tex_array[created]->data, nullptr);
 }
 
+TEST_F(TextureGl, PicturesUploadedWithoutTheirPixelsStillGiveTheirOwnColours)
+{
+    // the colours a section reads once the upload took the pixels are those it would have
+    // read before: OpenGL's copy of a picture not a power of two a side is rescaled
+    tex_detail = 0;
+    struct Case {
+        const char* name;
+        int width, height, components;
+    } cases[] = {{"odd.tga", 5, 2, 3}, {"odd_alpha.tga", 7, 3, 4}, {"cut.tga", 200, 3, 3}, {"square.tga", 4, 4, 3}};
+    for (const Case& c : cases) {
+        const int id = tex_load(picture(c.name, c.width, c.height, c.components));
+        const Bytes before = tex_pixelsRgb(id);
+        tex_properties(id, kTexClamp);
+        tex_upload(id);
+        ASSERT_EQ(tex_array[id]->data, nullptr) << c.name;
+        EXPECT_EQ(tex_pixelsRgb(id), before) << c.name;
+    }
+    // a texture made in memory has no file: its pixels are read back from OpenGL
+    const int made = tex_new(2, 2, GL_RGB, 3);
+    const Bytes pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    tex_array[made]->pixelBuffer = pixels;
+    tex_array[made]->data = tex_array[made]->pixelBuffer.data();
+    tex_properties(made, kTexNoMipmaps);
+    tex_upload(made);
+    EXPECT_EQ(tex_pixelsRgb(made), pixels);
+}
+
 TEST_F(TextureGl, OtherTexturesReleaseTheirPixels)
 {
     tex_detail = 0;

@@ -94,9 +94,67 @@ TEST(Playback, RecordingStepsTheClockExactly)
     demoSystem.demoStart = 3;
     init_control_vars();
     for (int i = 0; i < 50; i++) process_timer();
-    EXPECT_NEAR(demoSystem.runTime, 5.0f, 1e-4);
+    EXPECT_EQ(demoSystem.runTime, 5.0f);
     EXPECT_EQ(demoSystem.frameCount, 50);
     EXPECT_FLOAT_EQ(demoSystem.timeStep, 0.04f);
+}
+
+// Frame n of a recording shows demo_start + n / record_fps rounded once; whole seconds come
+// out exact on their frames, however many frames came before.
+TEST(Playback, RecordedFramesShowTheirOwnSecondOverTenThousandFrames)
+{
+    struct Case {
+        float fps, start;
+    } cases[] = {{25, 0}, {30, 0}, {24, 0}, {60, 0}, {8, 0}, {25, 370}, {29.97f, 0}};
+    for (const Case& c : cases) {
+        dkernel_resetDemo();
+        demoSystem.record = 1;
+        demoSystem.recordFps = c.fps;
+        demoSystem.demoStart = c.start;
+        init_control_vars();
+        int wrongFrames = 0, wrongSeconds = 0, firstWrong = -1;
+        for (int n = 1; n <= 10000; n++) {
+            process_timer();
+            const float meant = static_cast<float>(c.start + n / static_cast<double>(c.fps));
+            if (demoSystem.runTime != meant && wrongFrames++ == 0) firstWrong = n;
+            // whole seconds: n a multiple of a whole frame rate
+            if (c.fps == static_cast<int>(c.fps) && n % static_cast<int>(c.fps) == 0)
+                wrongSeconds += demoSystem.runTime != c.start + n / static_cast<int>(c.fps);
+        }
+        EXPECT_EQ(wrongFrames, 0) << c.fps << " fps from " << c.start << ", first at frame " << firstWrong;
+        EXPECT_EQ(wrongSeconds, 0) << c.fps << " fps from " << c.start;
+        EXPECT_EQ(demoSystem.frameCount, 10000);
+    }
+}
+
+// The count of recorded frames starts again wherever playing starts again: after a pause
+// and a seek from the second sought, after a restart from demo_start.
+TEST(Playback, RecordedClockCountsOnAfterPauseSeekAndRestart)
+{
+    dkernel_resetDemo();
+    demoSystem.record = 1;
+    demoSystem.recordFps = 25;
+    demoSystem.demoStart = 2;
+    init_control_vars();
+    for (int i = 0; i < 10; i++) process_timer();
+    EXPECT_EQ(demoSystem.runTime, 2.4f);
+
+    dkernel_pause();
+    for (int i = 0; i < 3; i++) pause_timer();
+    EXPECT_EQ(demoSystem.runTime, 2.4f) << "a paused frame does not move the clock";
+    EXPECT_EQ(demoSystem.frameCount, 13);
+    demoSystem.runTime = 7;   // where a fast-forward left it
+    dkernel_play();
+    for (int i = 0; i < 25; i++) process_timer();
+    EXPECT_EQ(demoSystem.runTime, 8.0f);
+    for (int i = 0; i < 250; i++) process_timer();
+    EXPECT_EQ(demoSystem.runTime, 18.0f);
+
+    dkernel_restart();
+    EXPECT_EQ(demoSystem.runTime, 2.0f);
+    EXPECT_EQ(demoSystem.frameCount, 0);
+    for (int i = 0; i < 250; i++) process_timer();
+    EXPECT_EQ(demoSystem.runTime, 12.0f);
 }
 
 TEST(Playback, FrameRateRefreshesAfterPointThreeSeconds)
