@@ -1,6 +1,7 @@
 // The edit loop on a demo folder (default: the built sample demo): a cold start (scripts,
 // window, sound, loading pass), the live reload after a one-line change to one script, and
-// the check mode, each timed in one process. Needs a display (xvfb-run).
+// the check mode and the timeline picture (its music read afresh), each timed in one process.
+// Needs a display (xvfb-run).
 //
 //   cd build && xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "sleep 1; bench/bench_reload sample"
 #include <SDL.h>
@@ -21,6 +22,7 @@
 #include "kernel/mainloop.h"
 #include "kernel/report.h"
 #include "kernel/startup.h"
+#include "kernel/timeline_svg.h"
 #include "kernel/watch.h"
 
 namespace fs = std::filesystem;
@@ -70,13 +72,19 @@ int main(int argc, char** argv)
     FILE* report = fdopen(dup(STDOUT_FILENO), "w");
     if (!report || !std::freopen("stderr.txt", "w", stderr) || !std::freopen("stdout.txt", "w", stdout)) return 1;
 
-    double cold = 0, check = 0;
+    double cold = 0, check = 0, timeline = 0;
     std::vector<double> reloads;
     bool reloaded = true;
     try {
         auto start = std::chrono::steady_clock::now();
         std::vector<CheckProblem> problems = check_demo();
         check = seconds_since(start);
+
+        start = std::chrono::steady_clock::now();
+        std::string why;
+        check_readScripts();
+        if (!timeline_write("timeline.svg", why)) throw DemoError("timeline: " + why);
+        timeline = seconds_since(start);
 
         demoOptions = DemoOptions{};
         demoOptions.watch = true;
@@ -111,5 +119,7 @@ int main(int argc, char** argv)
                 reloads.size(), reload * 1000, reload / cold * 100, reloaded ? "" : "  FAILED");
     std::fprintf(report, "check mode (no window):                            %7.1f ms  (%.0f%% of the cold start)\n",
                 check * 1000, check / cold * 100);
+    std::fprintf(report, "timeline picture (scripts, music, SVG):            %7.1f ms  (%.0f%% of the cold start)\n",
+                timeline * 1000, timeline / cold * 100);
     return reloaded ? 0 : 1;
 }

@@ -138,7 +138,7 @@ TEST(OptionsE2E, BadOptionsExitTwoWithAUsageLine)
         {"--size", "x480"}, {"--size", "31x480"}, {"--size", "640x8193"}, {"--size", "-640x480"},
         {"--size", "640x480x2"}, {"--size", " 640x480"}, {"--window", "--fullscreen"}, {"--low=1"},
         {"--no-sound=yes"}, {"--window=1"}, {"--nosound"}, {"--size=abc"}, {"--check", "--watch"}, {"--watch=1"},
-        {"--loop=1"}, {"--debug", "1"},
+        {"--loop=1"}, {"--debug", "1"}, {"--timeline"}, {"--timeline", "out/"}, {"--check", "--timeline", "t.svg"},
     };
     for (const auto& args : cases) {
         DemoFolder dir;

@@ -126,3 +126,22 @@ TEST(WatchE2E, ADemoThatCannotStartWaitsForTheSaveThatMendsIt)
     EXPECT_NE(run.terminalText.find("a.tvk:1: efxFader: 8 params needed\nError: "), std::string::npos) << run.terminalText;
     EXPECT_NE(run.terminalText.find("travek: waiting for a change to the demo's files to start again"), std::string::npos);
 }
+
+// With --timeline, the picture of the demo follows every good reload.
+TEST(WatchE2E, TheTimelineIsDrawnAgainAfterAReload)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "sound 0\ndemo_end 1000\n");
+    dir.write("a.tvk", fader("1 0 0"));
+    PlayerRun run;
+    std::thread player([&] { run = dir.run({}, 90, {"--watch", "--timeline", "t.svg", "--size", "64x64"}); });
+    EXPECT_GE(wait_for([&] { return dir.read("t.svg").find("efxFader a.tvk:1") != std::string::npos; }, 30), 0)
+        << dir.read("stderr.txt");
+    dir.write("b.tvk", section_block("efxInverse", 2, 3, 7, ""));
+    EXPECT_GE(wait_for([&] { return dir.read("t.svg").find("efxInverse b.tvk:1") != std::string::npos; }, 30), 0)
+        << dir.read("stderr.txt");
+    EXPECT_NE(dir.read("stderr.txt").find("Watch: the timeline is in '"), std::string::npos);
+    stop_player(dir.path());
+    player.join();
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+}
