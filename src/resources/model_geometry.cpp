@@ -130,7 +130,8 @@ private:
 
 // The triangles of a polygon of more than three corners, appended to pool, when the fan
 // from its first corner would draw it wrongly; false when the fan is right (a convex
-// polygon) or nothing better is known (corners that all lie on one line).
+// polygon, or a concave one whose concave corners corner 0 sees) or nothing better is known
+// (corners that all lie on one line).
 bool polygon_triangles(const MeshObject& obj, const Face& f, std::vector<uint16_t>& pool)
 {
     double n[3];
@@ -149,8 +150,15 @@ bool polygon_triangles(const MeshObject& obj, const Face& f, std::vector<uint16_
     }
     EarClipper clipper(std::move(points));
     if (clipper.convex()) return false;
+    const size_t first = pool.size();
     clipper.clip(pool);
-    return true;
+    // a concave polygon the fan still fits (its concave corners seen from corner 0) is left
+    // to the fan, as convex ones are
+    bool fan = true;
+    for (size_t t = 0; fan && t + 2 < f.cornerCount; ++t)
+        fan = pool[first + 3 * t] == 0 && pool[first + 3 * t + 1] == t + 1 && pool[first + 3 * t + 2] == t + 2;
+    if (fan) pool.resize(first);
+    return !fan;
 }
 
 // ---------------------------------------------------------------- normals and tangents

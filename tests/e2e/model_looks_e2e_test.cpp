@@ -104,6 +104,8 @@ TEST_F(ModelLooks, MaterialsScalesAndPolygonsOfModellingTools)
     dir.write("data/quarter.spl", "0.25 0.25 0.25  0 0 0  0 0 0\n");
     write_bytes(dir.file("data/matte.3ds"), tds_sphere(shiny_material(0)));
     write_bytes(dir.file("data/shiny.3ds"), tds_sphere(shiny_material(100)));
+    write_bytes(dir.file("data/plain.3ds"),
+                tds_sphere(tds_colour_f(0xA010, 0, 0, 0) + tds_colour_f(0xA020, 0.5f, 0.5f, 0.5f) + tds_colour_f(0xA030, 0, 0, 0)));
     write_bytes(dir.file("data/u.lwo"), lwo_model(kU, {{0, 1, 2, 3, 4, 5, 6, 7}}, "u", lwo_surf("u", lwo_colr(1, 1, 1))));
     write_bytes(dir.file("data/patch.lwo"),
                 lwo_model(square_points(0), {{0, 1, 2, 3}}, "cage", lwo_surf("cage", lwo_colr(1, 1, 1)), "PTCH"));
@@ -124,7 +126,7 @@ TEST_F(ModelLooks, MaterialsScalesAndPolygonsOfModellingTools)
     const PlayerRun run = play({
         {"matte.3ds", "shaded.lay", ""},           // 0
         {"shiny.3ds", "shaded.lay", ""},           // 1
-        {"matte.3ds", "shaded.lay", "quarter.spl"},   // 2
+        {"plain.3ds", "shaded.lay", "quarter.spl"},   // 2
         {"u.lwo", "color.lay", ""},                // 3
         {"u.lwo", "wire.lay", ""},                 // 4
         {"patch.lwo", "color.lay", ""},            // 5
@@ -148,9 +150,9 @@ TEST_F(ModelLooks, MaterialsScalesAndPolygonsOfModellingTools)
         const Rgb side = image_pixel(shiny, x, 240), matteSide = image_pixel(matte, x, 240);
         EXPECT_NEAR(side[0], matteSide[0], 4) << "at " << x << ": " << to_string(side) << " against " << to_string(matteSide);
     }
-    {   // a quarter of the size, lit as brightly as the whole sphere
+    {   // a quarter of the size, lit as brightly as the whole sphere: grey 0.5 facing the light
         const Rgb middle = image_pixel(frame(2), 320, 240);
-        EXPECT_TRUE(near(middle, image_pixel(matte, 320, 240), 4)) << to_string(middle);
+        EXPECT_TRUE(near(middle, Rgb{128, 128, 128}, 6)) << to_string(middle);
         EXPECT_TRUE(near(image_pixel(frame(2), window_x(1.5f), 240), kBlack)) << "not a quarter of the size";
     }
     {   // the U: both arms and the bottom filled, the notch empty

@@ -202,6 +202,39 @@ INSTANTIATE_TEST_SUITE_P(, Model3dsMaterialTest, ::testing::Values(
     MaterialCase{"map_tiling", tds_chunk(0xA200, tds_chunk(0xA351, le16(0x11))), [](const Material& m) { return float(m.mapTiling); }, 17.0f},
     MaterialCase{"other_maps_skipped", tds_chunk(0xA204, tds_chunk(0xA300, cstr("spec.tga")) + tds_chunk(0xA354, lef(9))), [](const Material& m) { return m.uScale + float(m.texture); }, 1.0f}));
 
+// What lighting makes of a material's shininess: the percentage of OpenGL's largest
+// exponent, 128, and the specular colour scaled by the strength; no highlight at all with
+// no shininess or no strength (an exponent of 0 would light the whole lit side).
+struct LightCase {
+    const char* name;
+    Bytes chunks;
+    float highlight, exponent;   // the highlight's red, and the exponent
+};
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
+
+class Model3dsLightTest : public ::testing::TestWithParam<LightCase> {};
+
+TEST_P(Model3dsLightTest, ShininessGivesAHighlight)
+{
+    auto m = parse(one_object(tds_vertices(kTriangle),
+                              tds_material("mat", tds_colour_f(0xA030, 0.8f, 0.6f, 0.4f) + GetParam().chunks)));
+    ASSERT_NE(m, nullptr);
+    const MaterialLight light = material_light(*m->materials[0]);
+    EXPECT_NEAR(light.highlight[0], GetParam().highlight, 1e-6);
+    EXPECT_NEAR(light.highlight[2], GetParam().highlight / 2, 1e-6) << "the specular colour scaled";
+    EXPECT_NEAR(light.exponent, GetParam().exponent, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Model3dsLightTest, ::testing::Values(
+    LightCase{"ten_percent_full_strength", tds_percent_i(0xA040, 10) + tds_percent_i(0xA041, 100), 0.8f, 12.8f},
+    LightCase{"half_strength", tds_percent_i(0xA040, 50) + tds_percent_i(0xA041, 50), 0.4f, 64},
+    LightCase{"full_shininess", tds_percent_i(0xA040, 100) + tds_percent_i(0xA041, 25), 0.2f, 128},
+    LightCase{"float_percentages_past_1_are_cut", tds_percent_f(0xA040, 60.0f) + tds_percent_f(0xA041, 2.0f), 0.8f, 128},
+    LightCase{"no_strength", tds_percent_i(0xA040, 10) + tds_percent_i(0xA041, 0), 0, 0},
+    LightCase{"no_strength_chunk", tds_percent_i(0xA040, 10), 0, 0},
+    LightCase{"no_shininess", tds_percent_i(0xA040, 0) + tds_percent_i(0xA041, 100), 0, 0},
+    LightCase{"negative_strength", tds_percent_i(0xA040, 10) + tds_percent_f(0xA041, -1.0f), 0, 0}));
+
 TEST(Model3dsTest, TextureFileMarksTheMaterialForUpload)
 {
     auto m = parse(one_object(tds_vertices(kTriangle),
