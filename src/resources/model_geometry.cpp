@@ -47,7 +47,7 @@ bool in_triangle(const Point2& p, const Point2& a, const Point2& b, const Point2
 
 // Ear clipping of a polygon whose corners, projected on its plane, turn counter-clockwise
 // on the whole. Ears are cut from corner 1 on, each next try at the corner after the last
-// ear, so a polygon that is convex but for straight corners gives the fan (0, i, i + 1).
+// ear, so wherever the fan from corner 0 fits, the ears are its triangles (0, i, i + 1).
 // Only concave corners can lie inside an ear; a corner at the same place as one of the
 // ear's (the two ends of a cut into a hole) does not block it. When a whole round finds no
 // ear the polygon crosses itself: what is left becomes a fan.

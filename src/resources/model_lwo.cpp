@@ -6,8 +6,8 @@
 // Repairs: points, polygons, tags and maps that come before the first LAYR go to an implicit
 // first layer (files written without LAYR exist). Layers with more than 65535 points are kept
 // whole. The FORM size is not trusted: writers that count it a few bytes long or short exist,
-// so every chunk that lies whole inside the file is read (bytes after the FORM's end that do
-// not make a whole chunk are ignored). Refusals: a chunk running past the end of the file, a
+// so every chunk that lies whole inside the file is read (bytes at the FORM's end that do not
+// make a whole chunk are ignored). Refusals: a chunk running past the end of the file, a
 // sub-chunk running past its chunk, polygon data running past its chunk, strings without
 // their zero within 255 characters, a polygon corner on a point the layer does not have.
 #include <cmath>
@@ -301,7 +301,7 @@ std::unique_ptr<Model> readLWO(const unsigned char* data, size_t size)
     while (r.in.left() > 0) {
         const size_t start = r.in.pos();
         if (r.in.left() < 8) {
-            if (start >= formEnd) break;   // a few bytes after the FORM
+            if (start + 8 > formEnd) break;   // a few bytes at or after the FORM's end: a pad byte, say
             ModelBytes::fail("the chunk header at offset %zu runs past the end of the file", start);
         }
         const uint32_t id = r.in.be32();

@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(, ModelLwoDamagedTest, ::testing::Values(
     DamagedCase{"not_lwo2", "FORMxxxxLWOB", "neither"},
     DamagedCase{"chunk_past_file", lwo_file(lwo_points(kSquare) + "POLS" + be32(1000) + "FACE"), "chunk 'POLS' at offset 68 runs past the end of the file"},
     DamagedCase{"chunk_past_file_and_form", form_size(lwo_file(lwo_points(kSquare) + "POLS" + be32(1000) + "FACE"), 2000), "chunk 'POLS' at offset 68 runs past the end of the file"},
-    DamagedCase{"header_cut_inside_the_form", lwo_file(lwo_points(kSquare) + "POL"), "the chunk header at offset 68 runs past the end of the file"},
+    DamagedCase{"header_cut_inside_the_form", form_size(lwo_file(lwo_points(kSquare) + "POL"), 100), "the chunk header at offset 68 runs past the end of the file"},
     DamagedCase{"corner_on_missing_point", lwo_file(lwo_points(kSquare) + lwo_pols({{0, 1, 4}})), "point 4"},
     DamagedCase{"polygon_past_chunk", lwo_file(lwo_points(kSquare) + lwo_chunk("POLS", "FACE" + be16(3) + lwo_vx(0) + lwo_vx(1))), "past the end of its chunk"},
     DamagedCase{"tag_without_zero", lwo_file(lwo_chunk("TAGS", "abcd")), "without its terminating zero"},
@@ -330,6 +330,7 @@ TEST(ModelLwoTest, AFormSizeAFewBytesOffStillReadsEveryChunk)
         {"shorter by 6", form_size(good, size - 6)},
         {"shorter by a whole chunk", form_size(good, size - static_cast<uint32_t>(lwo_surf("S", lwo_colr(1, 0, 0)).size()))},
         {"followed by 5 stray bytes", good + "abcde"},
+        {"ending in a pad byte it counts", form_size(good + Bytes(1, '\0'), size + 1)},
         {"followed by a chunk cut short", good + "JUNK" + be32(100) + "x"},
     };
     for (const Case& c : cases) {
