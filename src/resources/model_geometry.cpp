@@ -11,19 +11,43 @@
 
 namespace {
 
-// Newell's normal of a polygon, not normalised: for a planar polygon, whatever its shape,
-// twice its area along the side its corners turn counter-clockwise around; for a non-planar
-// one, the normal of the plane it lies closest to.
+// Twice the area of the fan triangle (0, i, i + 1) of a face, as a vector along its normal.
+void fan_area(const MeshObject& obj, const Face& f, unsigned i, double a[3])
+{
+    const float* p0 = obj.vertices[f.corners[0].vertex].position;
+    const float* p1 = obj.vertices[f.corners[i].vertex].position;
+    const float* p2 = obj.vertices[f.corners[i + 1].vertex].position;
+    const double e[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
+    const double g[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
+    a[0] = e[1] * g[2] - e[2] * g[1];
+    a[1] = e[2] * g[0] - e[0] * g[2];
+    a[2] = e[0] * g[1] - e[1] * g[0];
+}
+
+// A polygon's normal, not normalised: the sum of its fan triangles' area vectors, which is
+// twice its area along the side its corners turn counter-clockwise around whatever its shape
+// (Newell's normal); for a polygon that is not flat, the normal of the plane it lies closest to.
 void polygon_normal(const MeshObject& obj, const Face& f, double n[3])
 {
     n[0] = n[1] = n[2] = 0;
-    for (unsigned k = 0; k < f.cornerCount; ++k) {
-        const float* p = obj.vertices[f.corners[k].vertex].position;
-        const float* q = obj.vertices[f.corners[(k + 1) % f.cornerCount].vertex].position;
-        n[0] += (double(p[1]) - q[1]) * (double(p[2]) + q[2]);
-        n[1] += (double(p[2]) - q[2]) * (double(p[0]) + q[0]);
-        n[2] += (double(p[0]) - q[0]) * (double(p[1]) + q[1]);
+    for (unsigned i = 1; i + 1 < f.cornerCount; ++i) {
+        double a[3];
+        fan_area(obj, f, i, a);
+        for (int k = 0; k < 3; ++k) n[k] += a[k];
     }
+}
+
+// Whether the fan from corner 0 draws the polygon: none of its triangles turns against the
+// polygon's normal. True for every convex polygon, and for a concave one whose concave
+// corners corner 0 sees.
+bool fan_fits(const MeshObject& obj, const Face& f, const double n[3])
+{
+    for (unsigned i = 1; i + 1 < f.cornerCount; ++i) {
+        double a[3];
+        fan_area(obj, f, i, a);
+        if (a[0] * n[0] + a[1] * n[1] + a[2] * n[2] < 0) return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- concave polygons
@@ -63,14 +87,6 @@ public:
             next_[i] = (i + 1) % n_;
         }
         for (int i = 0; i < n_; ++i) concave_[i] = corner_turn(i) < 0;
-    }
-
-    // Whether every corner turns left or goes straight on: the fan is right.
-    bool convex() const
-    {
-        for (int i = 0; i < n_; ++i)
-            if (concave_[i]) return false;
-        return true;
     }
 
     // The triangles as corner numbers, three each, counter-clockwise.
@@ -129,13 +145,14 @@ private:
 };
 
 // The triangles of a polygon of more than three corners, appended to pool, when the fan
-// from its first corner would draw it wrongly; false when the fan is right (a convex
-// polygon, or a concave one whose concave corners corner 0 sees) or nothing better is known
-// (corners that all lie on one line).
+// from its first corner would draw it wrongly; false when the fan is right or nothing
+// better is known (corners that all lie on one line).
 bool polygon_triangles(const MeshObject& obj, const Face& f, std::vector<uint16_t>& pool)
 {
     double n[3];
     polygon_normal(obj, f, n);
+    // most polygons (quads above all) are convex: told from the fan alone, building nothing
+    if (fan_fits(obj, f, n)) return false;
     // seen along the normal's largest axis, mirrored when the normal points away
     int axis = 0;
     for (int i = 1; i < 3; ++i)
@@ -149,11 +166,9 @@ bool polygon_triangles(const MeshObject& obj, const Face& f, std::vector<uint16_
         points[k] = {p[u], p[v]};
     }
     EarClipper clipper(std::move(points));
-    if (clipper.convex()) return false;
     const size_t first = pool.size();
     clipper.clip(pool);
-    // a concave polygon the fan still fits (its concave corners seen from corner 0) is left
-    // to the fan, as convex ones are
+    // a polygon crossing itself may come out as the fan all the same: nothing to keep
     bool fan = true;
     for (size_t t = 0; fan && t + 2 < f.cornerCount; ++t)
         fan = pool[first + 3 * t] == 0 && pool[first + 3 * t + 1] == t + 1 && pool[first + 3 * t + 2] == t + 2;
