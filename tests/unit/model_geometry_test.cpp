@@ -4,7 +4,9 @@
 // until a texture is really uploaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,36 @@ INSTANTIATE_TEST_SUITE_P(, ModelPolygonTest, ::testing::Values(
     PolygonCase{"hole_through_a_cut", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 3}, {3, 3}, {3, 1}, {1, 1}}, true, true},
     PolygonCase{"comb_of_300_teeth", comb(300), true, true},
     PolygonCase{"crossing_itself", {{0, 0}, {4, 0}, {4, 4}, {2, -1}, {0, 4}, {1, 1}}, true, false}));
+
+// Polygons of the most corners a file can give, their corners anywhere (crossing themselves
+// at every turn), on a circle in random order, and with every corner at one of a few
+// places: each gets its cornerCount - 2 triangles on its own corners, and in good time (a
+// round without an ear fans out the rest).
+TEST(ModelGeometryTest, LargestPolygonsInAnyOrderGetTheirTriangles)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1, 1);
+    std::uniform_int_distribution<int> few(0, 3);
+    const int n = 1023;
+    for (int shape = 0; shape < 3; ++shape) {
+        std::vector<std::array<float, 3>> points;
+        std::vector<int> order(n);
+        for (int k = 0; k < n; ++k) order[k] = k;
+        std::shuffle(order.begin(), order.end(), random);
+        for (int k = 0; k < n; ++k) {
+            if (shape == 0) points.push_back({coordinate(random), coordinate(random), 0.01f * coordinate(random)});
+            if (shape == 1) points.push_back({std::cos(order[k] * 0.00614f), std::sin(order[k] * 0.00614f), 0});
+            if (shape == 2) points.push_back({float(few(random)), float(few(random) % 2), 0});
+        }
+        std::vector<Corner> polygon;
+        for (uint32_t k = 0; k < n; ++k) polygon.push_back({k});
+        auto m = make_model(points, {polygon}, false);
+        const Face& f = m->objects[0].faces[0];
+        if (!f.triangles) continue;   // a fan is what it was
+        for (int i = 0; i < 3 * (n - 2); ++i) ASSERT_LT(f.triangles[i], n) << "shape " << shape;
+        EXPECT_EQ(m->objects[0].trianglePool.size(), size_t(3 * (n - 2))) << "shape " << shape;
+    }
+}
 
 TEST(ModelGeometryTest, LinesAndPointsKeepZeroNormals)
 {
