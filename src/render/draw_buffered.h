@@ -4,8 +4,8 @@
 // Arrays live in buffer objects where the driver has them (OpenGL 1.5), in client memory
 // otherwise. Faces become triangles of a fan, concave polygons their own triangles; faces of
 // more than three corners carry edge flags so that line and point polygon modes show only
-// the polygon's own edges. Batches split
-// where the material or the bound texture changes; where they split is worked out once.
+// the polygon's own edges. Batches split where the material or the bound texture changes;
+// where they split is worked out once.
 #pragma once
 
 struct Model;

@@ -110,7 +110,7 @@ public:
     }
     static float lefat(const unsigned char* p)
     {
-        const uint32_t u = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        const uint32_t u = le32at(p);
         float f;
         std::memcpy(&f, &u, 4);
         return f;
