@@ -1,7 +1,9 @@
 // Model loading, the demo's start-up time: a generated mesh of 200,000 triangles (four objects
-// of 50,000, each under the 3DS limit of 65535 points) written as 3DS and as LWO2, read
+// of 50,000, each under the 3DS limit of 65535 points) written as 3DS and as LWO2, and the
+// same grid as 100,000 quads in LWO2 (whose polygons are checked for concave ones), read
 // through model_load (file through zziplib, reader, geometry pass, transparent split), and
-// the steps alone: the file read, the reader on the file image, the geometry pass, and the
+// the steps alone: the file read, the reader on the file image, the geometry pass (of which
+// polygon_triangles, the search for concave polygons and their triangles), and the
 // cost of writing new pages of the size of the model's arrays. The
 // baseline is a plain fread of the same file into memory, measured in the same run. At the
 // end every figure is printed as a ratio to the plain read of its file, and model_load is
@@ -26,23 +28,48 @@
 
 namespace {
 
+// The grid's pairs of triangles (a, c, b), (b, c, d) as the quads (a, c, d, b), in one layer
+// per object, with the grid's u, v.
+Bytes lwo_quads_file(const std::vector<TestMesh>& objects)
+{
+    Bytes chunks = lwo_tags({"Default"});
+    for (const TestMesh& m : objects) {
+        chunks += lwo_chunk("LAYR", be16(0) + be16(0) + bef(0) + bef(0) + bef(0) + lwo_str(""));
+        chunks += lwo_points(m.points);
+        std::vector<std::vector<uint32_t>> quads;
+        for (size_t t = 0; t + 1 < m.triangles.size(); t += 2) {
+            const auto &first = m.triangles[t], &second = m.triangles[t + 1];
+            quads.push_back({first[0], first[1], second[2], first[2]});
+        }
+        chunks += lwo_pols(quads);
+        std::vector<LwoUv> uv;
+        for (size_t i = 0; i < m.uv.size(); ++i) uv.push_back({uint32_t(i), 0, m.uv[i][0], m.uv[i][1]});
+        chunks += lwo_vmap(uv, false);
+    }
+    chunks += lwo_surf("Default", lwo_colr(0.8f, 0.8f, 0.8f) + lwo_value("DIFF", 1.0f));
+    return lwo_file(chunks);
+}
+
 struct BenchFiles {
-    std::string tds, lwo;
+    std::string tds, lwo, quads;
     BenchFiles()
     {
         const std::vector<TestMesh> objects(4, test_grid_mesh(125, 200));   // 4 x 50,000 triangles
         const auto dir = std::filesystem::temp_directory_path();
         tds = (dir / ("bench_model_" + std::to_string(getpid()) + ".3ds")).string();
         lwo = (dir / ("bench_model_" + std::to_string(getpid()) + ".lwo")).string();
+        quads = (dir / ("bench_model_quads_" + std::to_string(getpid()) + ".lwo")).string();
         write_bytes(tds, tds_mesh_file(objects));
         write_bytes(lwo, lwo_mesh_file(objects));
+        write_bytes(quads, lwo_quads_file(objects));
     }
     ~BenchFiles()
     {
         std::filesystem::remove(tds);
         std::filesystem::remove(lwo);
+        std::filesystem::remove(quads);
     }
-    const std::string& path(int format) const { return format == 1 ? tds : lwo; }
+    const std::string& path(int format) const { return format == 1 ? tds : format == 2 ? lwo : quads; }
 };
 
 const BenchFiles& files()
@@ -51,7 +78,12 @@ const BenchFiles& files()
     return f;
 }
 
-const char* format_name(int format) { return format == 1 ? "3ds" : "lwo2"; }
+// 1: 3DS, 2: LWO2 triangles, 3: LWO2 quads
+const char* format_name(int format) { return format == 1 ? "3ds" : format == 2 ? "lwo2" : "lwo2 quads"; }
+std::unique_ptr<Model> read_model(int format, const std::vector<unsigned char>& bytes)
+{
+    return format == 1 ? HRead3dsScene(bytes.data(), bytes.size()) : readLWO(bytes.data(), bytes.size());
+}
 
 void plain_fread(benchmark::State& state)
 {
@@ -118,7 +150,7 @@ void reader_only(benchmark::State& state)
     model_readFile(files().path(format), file);
     const std::vector<unsigned char>& bytes = file.bytes;
     for (auto _ : state) {
-        auto m = format == 1 ? HRead3dsScene(bytes.data(), bytes.size()) : readLWO(bytes.data(), bytes.size());
+        auto m = read_model(format, bytes);
         benchmark::DoNotOptimize(m.get());
         state.PauseTiming();
         m.reset();
@@ -133,7 +165,7 @@ void geometry_pass(benchmark::State& state)
     FileImage file;
     model_readFile(files().path(format), file);
     const std::vector<unsigned char>& bytes = file.bytes;
-    auto m = format == 1 ? HRead3dsScene(bytes.data(), bytes.size()) : readLWO(bytes.data(), bytes.size());
+    auto m = read_model(format, bytes);
     for (auto _ : state) {
         state.PauseTiming();
         for (MeshObject& o : m->objects)   // the same work every time: start from the vertices as read
@@ -143,9 +175,20 @@ void geometry_pass(benchmark::State& state)
                 for (int i = 0; i < 3; ++i) v.position[i] = read.position[i];
             }
         state.ResumeTiming();
+        triangulatePolygons(m.get());
         calculateNormals(m.get());
         reorderFaces(m.get());
     }
+    state.SetLabel(format_name(format));
+}
+
+void polygon_triangles(benchmark::State& state)
+{
+    const int format = static_cast<int>(state.range(0));
+    FileImage file;
+    model_readFile(files().path(format), file);
+    auto m = read_model(format, file.bytes);
+    for (auto _ : state) triangulatePolygons(m.get());   // finds no concave polygon: the same work each time
     state.SetLabel(format_name(format));
 }
 
@@ -158,7 +201,7 @@ void fresh_pages(benchmark::State& state)
     FileImage file;
     model_readFile(files().path(format), file);
     const std::vector<unsigned char>& image = file.bytes;
-    const auto m = format == 1 ? HRead3dsScene(image.data(), image.size()) : readLWO(image.data(), image.size());
+    const auto m = read_model(format, image);
     size_t bytes = 0;
     for (const MeshObject& o : m->objects) {
         bytes += o.vertices.size() * sizeof(Vertex) + o.faces.size() * sizeof(Face) + o.cornerPool.size() * sizeof(FaceCorner);
@@ -175,13 +218,14 @@ void fresh_pages(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-BENCHMARK(fresh_pages)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(plain_fread)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(model_load_whole)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(model_load_cold)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(zzip_read)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(reader_only)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(geometry_pass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(fresh_pages)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_fread)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(model_load_whole)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(model_load_cold)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(zzip_read)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(reader_only)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(geometry_pass)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(polygon_triangles)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Collects the CPU time per iteration of every run (the machine may be shared: wall time would
 // count other processes) and prints the ratios at the end.

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     // the readers take the bytes where they are: no file, no copy, nothing to set up
     std::string why;
-    auto model = model_parse(data, size, "fuzz.3ds", &why);
+    auto model = model_parse(data, size, &why);
     if (model) {
         // touch what the renderers read, so that any bad pointer shows
         volatile float sum = 0;

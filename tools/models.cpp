@@ -262,9 +262,8 @@ Bytes encode_3ds(const SampleMesh& m)
     auto colour = [](uint32_t id, const std::array<float, 3>& c) {
         return chunk3ds(id, chunk3ds(0x0010, le32(float_bits(c[0])) + le32(float_bits(c[1])) + le32(float_bits(c[2]))));
     };
-    // No specular colour: the player hands the shininess to OpenGL as the fraction it reads
-    // (40% gives an exponent of 0.4), which spreads any specular colour over the whole lit
-    // side of a model and washes its own colour out to white.
+    // No specular colour and no shininess strength: the models show no highlight, only
+    // their own colours under the lights of the scenes.
     Bytes material = chunk3ds(0xA000, zstr(m.name)) + colour(0xA010, {0.1f, 0.1f, 0.1f}) + colour(0xA020, m.colour) +
                      colour(0xA030, {0, 0, 0}) + chunk3ds(0xA040, chunk3ds(0x0030, le16(40)));
     if (!m.texture.empty()) material += chunk3ds(0xA200, chunk3ds(0xA300, zstr(m.texture)));

@@ -212,11 +212,8 @@ void Checker::model(const std::string& path, const std::string* textureFolder)
     if (found == models_.end()) {
         std::vector<std::string> textures;
         std::string why = failure_of([&] {
-            FileImage file;
-            if (!model_readFile(path, file)) dkernel_error("Error loading model '%s'", path.c_str());
-            std::string reason;
-            std::unique_ptr<Model> m = model_parse(file.bytes.data(), file.bytes.size(), path, &reason);
-            if (!m) dkernel_error("Error loading model '%s': %s", path.c_str(), reason.c_str());
+            std::unique_ptr<Model> m = model_read(path);
+            if (!m) dkernel_error("Error loading model '%s': %s", path.c_str(), model_error().c_str());
             for (const auto& material : m->materials)
                 if (material->texture == 1) textures.push_back(material->textureFile);
             shapes_[path] = model_shape(*m);

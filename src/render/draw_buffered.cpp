@@ -254,6 +254,10 @@ enum class Split {
 template <typename Corner>
 void face_fan(const Face& f, Corner&& corner)
 {
+    if (f.triangles) {   // a concave polygon: its own triangles, as the immediate path sends them
+        draw_faceTriangles(f, corner);
+        return;
+    }
     const int n = f.cornerCount;
     for (int i = 1; i + 1 < n; i++) {
         corner(f.corners[i], true);
@@ -298,7 +302,7 @@ void build_pass(const Model& m, bool transparent, bool texturedOnly, Split split
             r.lastFace = &f;
             if (!face_inside(f, o)) continue;   // the readers never leave such a face; draw nothing of it
             if (f.cornerCount > 0) {
-                r.lastCorner = &f.corners[f.cornerCount - 1];
+                r.lastCorner = &draw_lastCorner(f);
                 r.lastVertex = &o.vertices[r.lastCorner->vertex];
             }
             if (f.cornerCount > 3) edgeFlags = true;

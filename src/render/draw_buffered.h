@@ -2,9 +2,10 @@
 // and the same attributes as the immediate-mode routines (render/draw_immediate.h), sent from
 // vertex arrays that are built once per model at its first draw and kept with the model.
 // Arrays live in buffer objects where the driver has them (OpenGL 1.5), in client memory
-// otherwise. Faces become triangles of a fan; faces of more than three corners carry edge
-// flags so that line and point polygon modes show only the polygon's own edges. Batches split
-// where the material or the bound texture changes; where they split is worked out once.
+// otherwise. Faces become triangles of a fan, concave polygons their own triangles; faces of
+// more than three corners carry edge flags so that line and point polygon modes show only
+// the polygon's own edges. Batches split where the material or the bound texture changes;
+// where they split is worked out once.
 #pragma once
 
 struct Model;

@@ -1,5 +1,6 @@
 // The drawing routines in immediate mode: objects in order, faces of an object in array
-// order, one glBegin/glEnd per face (GL_POINTS and GL_LINES are one block per call).
+// order, one glBegin/glEnd per face (GL_POINTS and GL_LINES are one block per call): a
+// polygon, or the triangles of a concave one.
 #define GL_GLEXT_PROTOTYPES 1
 #include "render/draw_immediate.h"
 
@@ -15,18 +16,36 @@ namespace {
 
 enum class Normals { none, face, vertex };
 
-// One face as a polygon: the face normal once, or each corner's vertex normal, and the
-// corner positions.
+// One face: a polygon (OpenGL fans it out from its first corner), or the triangles of a
+// concave polygon with the edge flags of its outline. corner(c) sends one corner.
+template <typename Corner>
+void draw_face(const Face& face, Corner&& corner)
+{
+    if (!face.triangles) {
+        glBegin(GL_POLYGON);
+        for (unsigned k = 0; k < face.cornerCount; ++k) corner(face.corners[k]);
+        glEnd();
+        return;
+    }
+    glBegin(GL_TRIANGLES);
+    draw_faceTriangles(face, [&](const FaceCorner& c, bool edge) {
+        glEdgeFlag(edge ? GL_TRUE : GL_FALSE);
+        corner(c);
+    });
+    glEnd();
+    glEdgeFlag(GL_TRUE);
+}
+
+// One face with the face normal once, or each corner's vertex normal, and the corner
+// positions.
 void draw_polygon(const MeshObject& obj, const Face& face, Normals normals)
 {
-    glBegin(GL_POLYGON);
     if (normals == Normals::face) glNormal3fv(face.normal);
-    for (unsigned k = 0; k < face.cornerCount; ++k) {
-        const Vertex& v = obj.vertices[face.corners[k].vertex];
+    draw_face(face, [&](const FaceCorner& c) {
+        const Vertex& v = obj.vertices[c.vertex];
         if (normals == Normals::vertex) glNormal3fv(v.normal);
         glVertex3fv(v.position);
-    }
-    glEnd();
+    });
 }
 
 void draw_faces(Model* model, Normals normals)
@@ -64,13 +83,20 @@ void draw_lit(Model* model, Normals normals)
 
 void draw_material(const Material& m, float alpha)
 {
+    const MaterialLight light = material_light(m);
     const float ambient[4] = {m.ambient[0], m.ambient[1], m.ambient[2], alpha};
     const float diffuse[4] = {m.diffuse[0], m.diffuse[1], m.diffuse[2], alpha};
-    const float specular[4] = {m.specular[0], m.specular[1], m.specular[2], alpha};
+    const float specular[4] = {light.highlight[0], light.highlight[1], light.highlight[2], alpha};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, light.exponent);
+}
+
+const FaceCorner& draw_lastCorner(const Face& face)
+{
+    const int n = face.cornerCount;
+    return face.corners[face.triangles && n >= 3 ? face.triangles[3 * (n - 2) - 1] : n - 1];
 }
 
 void draw_transparentMaterial(const Material& m)
@@ -205,13 +231,10 @@ void immediate_texture3ds(Model* model)
         if (obj.texCoordListCount() == 0) continue;
         for (const Face& face : obj.faces) {
             if (!draw_faceTexture(face, lastBound)) continue;
-            glBegin(GL_POLYGON);
-            for (unsigned k = 0; k < face.cornerCount; ++k) {
-                const FaceCorner& c = face.corners[k];
+            draw_face(face, [&](const FaceCorner& c) {
                 glTexCoord2f(c.u, c.v);
                 glVertex3fv(obj.vertices[c.vertex].position);
-            }
-            glEnd();
+            });
         }
     }
 }
@@ -244,15 +267,12 @@ void immediate_bump3ds(Model* model, int texture, int cubeMap)
     for (const MeshObject& obj : model->objects) {
         if (obj.texCoordListCount() == 0) continue;
         for (const Face& face : obj.faces) {
-            glBegin(GL_POLYGON);
-            for (unsigned k = 0; k < face.cornerCount; ++k) {
-                const FaceCorner& c = face.corners[k];
+            draw_face(face, [&](const FaceCorner& c) {
                 const Vertex& v = obj.vertices[c.vertex];
                 glMultiTexCoord2fARB(GL_TEXTURE0_ARB, c.u, c.v);
                 glMultiTexCoord3fvARB(GL_TEXTURE1_ARB, v.lightTangent);
                 glVertex3fv(v.position);
-            }
-            glEnd();
+            });
         }
     }
     draw_bumpEnd();

@@ -5,9 +5,7 @@
 // same state in the same order.
 #pragma once
 
-struct Model;
-struct Material;
-struct Face;
+#include "resources/model.h"
 
 void immediate_onlyvertex3ds(Model* model);                       // every vertex of every object as a point
 void immediate_vertex3ds(Model* model);                           // opaque faces, positions only
@@ -31,6 +29,27 @@ void draw_transparentMaterial(const Material& material);
 // keeps what is bound.
 bool draw_faceTexture(const Face& face, int& lastBound);
 constexpr int kNoTextureBound = 99999;   // lastBound at the start of each call
+
+// The triangles of a face that keeps its own (a concave polygon), corner by corner, each
+// with its edge flag: whether the edge from it to the next corner of its triangle is an edge
+// of the polygon, so that line and point polygon modes show the polygon's outline only. Both
+// paths send them in this order.
+template <typename Corner>
+void draw_faceTriangles(const Face& face, Corner&& corner)
+{
+    const int n = face.cornerCount;
+    for (int i = 0; i < 3 * (n - 2); i += 3) {
+        const uint16_t* triangle = face.triangles + i;
+        for (int k = 0; k < 3; ++k) {
+            const int from = triangle[k], to = triangle[(k + 1) % 3];
+            corner(face.corners[from], to == (from + 1) % n);
+        }
+    }
+}
+
+// The corner the immediate path sends last for a face (of at least one corner): what it
+// leaves as the current attributes.
+const FaceCorner& draw_lastCorner(const Face& face);
 
 // Everything the bump routines do around their faces: both matrices pushed, the light and
 // every vertex's lightTangent, the two units; then the units back and the matrices popped

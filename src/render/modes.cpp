@@ -158,7 +158,14 @@ void render_layerMode(Model* model, const RenderLayer& layer)
         glEnable(GL_CULL_FACE);
         glCullFace(layer.cullFace);
     }
+    // A model scaled by its splines keeps its light: the normals are brought back to the
+    // lengths they have in the model (not normalised, which would lengthen the averaged
+    // vertex normals that are shorter than 1 on purpose). Exact for a scale that is the same
+    // along every axis.
+    const GLboolean rescaled = glIsEnabled(GL_RESCALE_NORMAL);
+    if (!rescaled) glEnable(GL_RESCALE_NORMAL);
     mode_run(model, layer);
+    if (!rescaled) glDisable(GL_RESCALE_NORMAL);
     if (layer.cull) glDisable(GL_CULL_FACE);
 }
 

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -63,27 +64,37 @@ bool model_readFile(const std::string& path, FileImage& out)
     return zfile_isRegular(path) && zfile_load(path, out, kModelFileMax);
 }
 
-std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
-                                   std::string* why)
+std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, std::string* why)
 {
     std::unique_ptr<Model> model;
     try {
         model = HRead3dsScene(data, size);
         if (!model) model = readLWO(data, size);
         if (!model) {
-            if (why) *why = "'" + name + "' is neither a 3DS nor an LWO2 file";
+            if (why) *why = "neither a 3DS nor an LWO2 file";
             return nullptr;
         }
+        triangulatePolygons(model.get());
     } catch (const ModelFormatError& e) {
-        if (why) *why = "'" + name + "' is damaged: " + e.message;
+        if (why) *why = "damaged: " + e.message;
         return nullptr;
     } catch (const std::bad_alloc&) {
-        if (why) *why = "'" + name + "' is too large to read";
+        if (why) *why = "too large to read";
         return nullptr;
     }
     calculateNormals(model.get());
     reorderFaces(model.get());
     return model;
+}
+
+std::unique_ptr<Model> model_read(const std::string& path)
+{
+    FileImage file;
+    if (!model_readFile(path, file)) {
+        lastError = "cannot be read (missing, or not a regular file)";
+        return nullptr;
+    }
+    return model_parse(file.bytes.data(), file.bytes.size(), &lastError);
 }
 
 // Whether a picture the model's materials loaded has changed since (while watching): the
@@ -113,12 +124,7 @@ Model* model_load(const char* filename)
     }
 
     const FileStamp stamp = zfile_live() ? zfile_stamp(filename) : FileStamp{};   // stamped only when it may change
-    FileImage file;
-    if (!model_readFile(filename, file)) {
-        lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", filename);
-        return nullptr;
-    }
-    auto model = model_parse(file.bytes.data(), file.bytes.size(), file.name, &lastError);
+    auto model = model_read(filename);
     if (!model) return nullptr;
 
     Model* result = model.get();
@@ -155,6 +161,19 @@ void model_freeUncached()
 }
 
 const std::string& model_error() { return lastError; }
+
+MaterialLight material_light(const Material& m)
+{
+    MaterialLight light;
+    // a float percentage chunk is kept as stored, so the fractions may lie outside 0 to 1
+    const float exponent = std::clamp(m.shininess, 0.0f, 1.0f) * kMaxShininessExponent;
+    const float strength = std::clamp(m.shininessStrength, 0.0f, 1.0f);
+    // exponent 0 would light the whole lit side at full specular colour: no highlight instead
+    if (!(exponent > 0) || !(strength > 0)) return light;
+    light.exponent = exponent;
+    for (int i = 0; i < 3; ++i) light.highlight[i] = m.specular[i] * strength;
+    return light;
+}
 
 void model_upload_tex(Model* model, const char* folder)
 {

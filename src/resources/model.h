@@ -51,10 +51,10 @@ struct Material {
     int texture = 0;                           // 0 none; 1 textureFile known, not loaded; else texture index
     Vector3 ambient{0, 0, 0};                  // LWO2: the surface colour
     Vector3 diffuse{0.7f, 0.7f, 0.7f};
-    Vector3 specular{0, 0, 0};
-    float shininess = 1.0f;
-    float shininessStrength = 0;
-    float transparency = 0;                    // non-zero makes the faces transparent
+    Vector3 specular{0, 0, 0};                 // the highlight's colour; LWO2: white
+    float shininess = 1.0f;                    // 0xA040, a fraction: 1 = the smallest highlight; LWO2: from GLOS
+    float shininessStrength = 0;               // 0xA041, a fraction of specular; LWO2: SPEC
+    float transparency = 0;                    // 0xA050 / LWO2 TRAN; non-zero makes the faces transparent
     uint8_t twoSided = 0;
     uint16_t mapTiling = 0;
     float uScale = 1.0f, vScale = 1.0f;
@@ -70,6 +70,10 @@ struct FaceCorner {
 struct Face {
     uint16_t cornerCount = 0;          // always 3 for 3DS
     FaceCorner* corners = nullptr;     // cornerCount corners in the object's cornerPool
+    // A polygon that the fan from its first corner would draw wrongly (a concave one): its
+    // cornerCount - 2 triangles as corner numbers, three each, in the object's trianglePool.
+    // Null for every other face: its triangles are the fan (0, i, i + 1).
+    const uint16_t* triangles = nullptr;
     uint16_t flags = 0;                // 3DS face flags, stored, not used
     Vector3 normal{0, 0, 0};           // unit face normal; zero for faces of no area
     Material* material = nullptr;
@@ -116,6 +120,7 @@ struct MeshObject {
     int hasNonFacePolygons = 0;                // LWO2: a POLS chunk of another type was skipped
     int hasOtherVertexMaps = 0;                // LWO2: a VMAP/VMAD other than 2D TXUV was skipped
     ModelArray<FaceCorner> cornerPool;         // the corners of all faces; faces point into it
+    ModelArray<uint16_t> trianglePool;         // the triangles of the faces that keep their own
 
     int faceCount() const { return static_cast<int>(faces.size()); }
     int vertexCount() const { return static_cast<int>(vertices.size()); }
@@ -161,16 +166,32 @@ std::vector<int> model_shape(const Model& model);      // the vertex count of ea
 // Whether a morph from a model of shape start can take each vertex's end position from a
 // model of shape end: as many objects at least, each with as many vertices at least.
 bool model_shapeFits(const std::vector<int>& start, const std::vector<int>& end);
-const std::string& model_error();                      // why the last model_load returned null
+// Why the last model_load or model_read refused its file, without the file's name, for the
+// caller's "Error loading <file>: <why>": "cannot be read (...)", "neither a 3DS nor an LWO2
+// file", "damaged: <what>" or "too large to read".
+const std::string& model_error();
+
+// What lighting makes of a material: the colour of the highlight (the specular colour scaled
+// by the shininess strength) and OpenGL's shininess exponent (the shininess fraction of 128,
+// the exponent's largest value). A material with no shininess or no strength has no
+// highlight: a black highlight colour.
+struct MaterialLight {
+    float highlight[3] = {0, 0, 0};
+    float exponent = 0;
+};
+constexpr float kMaxShininessExponent = 128;   // OpenGL's largest GL_SHININESS
+MaterialLight material_light(const Material& material);
 
 // Loading steps, public for the tests, the fuzz target and the benchmark.
 struct FileImage;
 bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing, not regular or over 1 GiB
-// Parse a file image: 3DS or LWO2 by content, then normals, tangents and the transparent
-// split. Null (and *why set) when the bytes are neither format or are damaged. name is only
-// used in messages.
-std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
-                                   std::string* why = nullptr);
+// A model file read and parsed past the cache; null, with the reason in model_error(), when
+// it cannot be read or is refused.
+std::unique_ptr<Model> model_read(const std::string& path);
+// Parse a file image: 3DS or LWO2 by content, then the triangles of concave polygons,
+// normals, tangents and the transparent split. Null (and *why set, as model_error says it)
+// when the bytes are neither format or are damaged.
+std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, std::string* why = nullptr);
 
 // The two readers on a file image, without the geometry pass. Each returns null when the
 // bytes are not its format; a damaged file of its format throws ModelFormatError.
@@ -181,6 +202,7 @@ std::unique_ptr<Model> HRead3dsScene(const unsigned char* data, size_t size);
 std::unique_ptr<Model> readLWO(const unsigned char* data, size_t size);
 
 void reorderFaces(Model* model);                       // move transparent faces to transparentFaces
+void triangulatePolygons(Model* model);                // the triangles of the polygons that need their own
 void calculateNormals(Model* model);                   // face and vertex normals, tangents and binormals
 void tangent_basis(const float* pa, const float* pb, const float* pc, const float* uva, const float* uvb,
                    const float* uvc, float* t, float* b);   // T and B of a textured triangle; nothing when degenerate

@@ -3,9 +3,13 @@
 // their vertex lists, face lists, material groups and texture coordinates; everything else
 // (keyframer, lights, cameras, smoothing groups, other maps) is skipped by its length.
 //
-// Every chunk must lie inside its parent and inside the file; a chunk shorter than its own
-// header, data running past its chunk, a name without its zero within 255 characters, or an
-// index that cannot be valid makes the whole file refused.
+// Every chunk that lies whole inside the file is read, as its length says, even where it
+// runs past the end of its parent (writers that count a parent's length short exist):
+// reading then goes on after it. A chunk running past the end of the file, a chunk shorter
+// than its own header, data running past its chunk, a name without its zero within 255
+// characters, or an index that cannot be valid makes the whole file refused.
+#include <algorithm>
+
 #include "resources/model.h"
 #include "resources/model_bytes.h"
 
@@ -24,30 +28,35 @@ struct Reader3ds {
     int depth = 0;
     MaterialIndex materialsSoFar;   // material groups find only materials read before them
 
-    // The header of the next chunk, checked against the current limit (its parent).
+    // The header of the next chunk, checked against the end of the file.
     Chunk header()
     {
         const size_t start = in.pos();
-        const uint16_t id = in.le16();
-        const uint32_t length = in.le32();
+        if (in.fileLeft() < 6) ModelBytes::fail("the chunk header at offset %zu runs past the end of the file", start);
+        const uint16_t id = ModelBytes::le16at(in.here());
+        const uint32_t length = ModelBytes::le32at(in.here() + 2);
         if (length < 6) ModelBytes::fail("chunk 0x%04X at offset %zu is shorter than its header", id, start);
-        if (length > in.end() - start)
-            ModelBytes::fail("chunk 0x%04X at offset %zu runs past the end of its parent", id, start);
+        if (length > in.size() - start)
+            ModelBytes::fail("chunk 0x%04X at offset %zu runs past the end of the file", id, start);
+        in.jump(start + 6);
         return {id, start + length};
     }
 
-    // Read the sub-chunks up to the end of the current chunk with a handler.
+    // Read the sub-chunks up to the end of the current chunk with a handler. The position
+    // is left past end when a sub-chunk ran past it.
     template <typename Handler>
     void subChunks(size_t end, Handler handle)
     {
         if (++depth > kMaxDepth) ModelBytes::fail("chunks nested deeper than %d levels", kMaxDepth);
-        const size_t outer = in.limit(end, "a chunk");
+        const size_t outer = in.limitInFile(end, "a chunk");
         while (in.pos() < end) {
             const Chunk c = header();
-            const size_t parent = in.limit(c.end, "a chunk");
+            const size_t parent = in.limitInFile(c.end, "a chunk");
             handle(c);
             in.restore(parent);
-            in.seek(c.end);   // whatever the handler left unread is skipped
+            // whatever the handler left unread is skipped; after a sub-chunk of c that ran
+            // past c's end, reading goes on after that sub-chunk
+            in.jump(std::max(c.end, in.pos()));
         }
         in.restore(outer);
         --depth;

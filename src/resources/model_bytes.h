@@ -1,7 +1,8 @@
 // Bounds-checked reading of a model file image, shared by the 3DS (little-endian) and LWO2
 // (big-endian) readers. Every read checks what is left before the current limit (the end of
 // the chunk being read) and throws ModelFormatError when the bytes run out, so no reader can
-// step outside the file or outside the chunk it is in.
+// step outside the file or outside the chunk it is in. A limit never lies past the end of
+// the file; a reader may set one past its parent's (a chunk longer than its parent says).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -17,8 +18,9 @@ public:
 
     size_t pos() const { return pos_; }
     size_t end() const { return end_; }                      // the current limit
-    size_t left() const { return end_ - pos_; }
+    size_t left() const { return pos_ < end_ ? end_ - pos_ : 0; }   // 0 past the limit
     size_t size() const { return size_; }
+    size_t fileLeft() const { return size_ - pos_; }        // to the end of the file, whatever the limit
 
     // Limit reading to [pos, newEnd); returns the previous limit for restoring.
     size_t limit(size_t newEnd, const char* what)
@@ -28,7 +30,23 @@ public:
         end_ = newEnd;
         return old;
     }
+    // Limit reading to [pos, newEnd) where newEnd may lie past the current limit, but not
+    // past the end of the file; returns the previous limit for restoring.
+    size_t limitInFile(size_t newEnd, const char* what)
+    {
+        if (newEnd > size_ || newEnd < pos_) fail("%s runs past the end of the file", what);
+        size_t old = end_;
+        end_ = newEnd;
+        return old;
+    }
     void restore(size_t oldEnd) { end_ = oldEnd; }
+    // Move to any offset inside the file, whatever the limit (past a chunk that ran past its
+    // parent); left() is 0 while the position is past the limit.
+    void jump(size_t to)
+    {
+        if (to > size_) fail("a seek past the end of the file");
+        pos_ = to;
+    }
     void seek(size_t to)
     {
         if (to > end_) fail("a seek past the end of a chunk");
@@ -86,9 +104,13 @@ public:
         return p;
     }
     static uint16_t le16at(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+    static uint32_t le32at(const unsigned char* p)
+    {
+        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    }
     static float lefat(const unsigned char* p)
     {
-        const uint32_t u = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        const uint32_t u = le32at(p);
         float f;
         std::memcpy(&f, &u, 4);
         return f;

@@ -1,12 +1,16 @@
 // The LWO2 reader: an IFF "FORM" of type "LWO2", big-endian. It reads layers, points, face
-// polygons, surface tags, surfaces (colour, diffuse, glossiness, image), still-image clips and
-// 2D texture-coordinate maps; everything else is skipped by its length.
+// polygons and subdivision patches (their control cages, as polygons), surface tags, surfaces
+// (colour, diffuse, specularity, glossiness, transparency, image), still-image clips and 2D
+// texture-coordinate maps; everything else is skipped by its length.
 //
 // Repairs: points, polygons, tags and maps that come before the first LAYR go to an implicit
 // first layer (files written without LAYR exist). Layers with more than 65535 points are kept
-// whole. Refusals: a FORM size larger than the file, a chunk or sub-chunk running past its
-// parent, polygon data running past its chunk, strings without their zero within 255
-// characters, a polygon corner on a point the layer does not have.
+// whole. The FORM size is not trusted: writers that count it a few bytes long or short exist,
+// so every chunk that lies whole inside the file is read (bytes at the FORM's end that do not
+// make a whole chunk are ignored). Refusals: a chunk running past the end of the file, a
+// sub-chunk running past its chunk, polygon data running past its chunk, strings without
+// their zero within 255 characters, a polygon corner on a point the layer does not have.
+#include <cmath>
 #include <unordered_map>
 
 #include "resources/model.h"
@@ -20,10 +24,35 @@ constexpr uint32_t id4(const char (&s)[5])
            static_cast<unsigned char>(s[2]) << 8 | static_cast<unsigned char>(s[3]);
 }
 
+constexpr float kDefaultGlossiness = 0.4f;   // a surface without GLOS
+
+// The 3DS-like shininess fraction of a LightWave glossiness: the exponent LightWave uses,
+// 2^(10 g + 2), over OpenGL's largest, 128 (reached at 50 % glossiness).
+float lightwave_shininess(float glossiness)
+{
+    if (!(glossiness > 0)) glossiness = 0;   // also a value that is not a number
+    if (glossiness >= 0.5f) return 1;
+    return std::exp2(10 * glossiness + 2) / kMaxShininessExponent;
+}
+
+// A chunk id as text for messages: its four characters, or "?" for each unprintable one.
+std::string id_text(uint32_t id)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>(id >> shift & 0xFF);
+        text += c >= ' ' && c <= '~' ? c : '?';
+    }
+    return text;
+}
+
 struct ReaderLwo {
     ModelBytes in;
     Model& model;
     int layer = -1;   // index of the current layer object; -1 before the first
+    // The clip index each surface's image names (any index a CLIP may have, 0 included),
+    // kept apart from the material until the clips are known.
+    std::unordered_map<const Material*, uint32_t> imageClip;
 
     MeshObject& current()
     {
@@ -57,7 +86,9 @@ struct ReaderLwo {
     void pols(size_t end)
     {
         MeshObject& obj = current();
-        if (in.be32() != id4("FACE")) {   // patches, curves, bones: not read
+        // a subdivision patch is drawn as its control cage, a polygon like a face
+        const uint32_t type = in.be32();
+        if (type != id4("FACE") && type != id4("PTCH")) {   // curves, bones, metaballs: not read
             obj.hasNonFacePolygons = 1;
             return;
         }
@@ -112,11 +143,17 @@ struct ReaderLwo {
         return true;
     }
 
+    // A surface: the colour lands in ambient and scales the diffuse level read after it.
+    // LightWave draws highlights white, SPEC bright (the shininess strength) and GLOS
+    // sharp: the exponent 2^(10 GLOS + 2) of LightWave's own curve (16 at its "low" 20 %,
+    // 64 at "medium" 40 %, the default), kept as the same fraction of 128 a 3DS shininess is.
     void surf(size_t end)
     {
         auto m = std::make_unique<Material>();
         Material& mat = *m;
         mat.name = str();
+        for (float& c : mat.specular) c = 1;
+        float glossiness = kDefaultGlossiness;
         // the source surface name: usually empty (zero bytes); a non-empty one is skipped as a string
         while (in.pos() < end && in.here()[0] == 0) in.skip(1);
         if (in.pos() < end && !looksLikeSubChunk()) str();
@@ -130,9 +167,12 @@ struct ReaderLwo {
             } else if (id == id4("DIFF")) {
                 const float f = in.bef();
                 for (int i = 0; i < 3; ++i) mat.diffuse[i] = f * mat.ambient[i];
+            } else if (id == id4("SPEC")) {
+                mat.shininessStrength = in.bef();
             } else if (id == id4("GLOS")) {
-                const float f = in.bef();
-                for (int i = 0; i < 3; ++i) mat.specular[i] = f * mat.ambient[i];
+                glossiness = in.bef();
+            } else if (id == id4("TRAN")) {
+                mat.transparency = in.bef();
             } else if (id == id4("BLOK")) {
                 // the block's own sub-chunks; the last IMAG of the last block wins
                 while (in.pos() < q + length) {
@@ -140,7 +180,7 @@ struct ReaderLwo {
                     const size_t subLength = in.be16();
                     const size_t r = in.pos();
                     const size_t block = in.limit(r + subLength, "a block sub-chunk");
-                    if (sub == id4("IMAG")) mat.texture = static_cast<int>(in.vx());
+                    if (sub == id4("IMAG")) imageClip[&mat] = in.vx();
                     in.restore(block);
                     in.seek(r + subLength);
                 }
@@ -148,6 +188,7 @@ struct ReaderLwo {
             in.restore(parent);
             in.seek(q + length);
         }
+        mat.shininess = lightwave_shininess(glossiness);
         model.materials.push_back(std::move(m));
     }
 
@@ -189,7 +230,7 @@ struct ReaderLwo {
 
 // Tags find their surfaces by name, faces their materials by tag, and materials their image
 // files by clip index.
-void updateSurfaces(Model& model)
+void updateSurfaces(Model& model, const std::unordered_map<const Material*, uint32_t>& imageClip)
 {
     MaterialIndex byName;
     for (auto& mat : model.materials) byName.add(mat.get());
@@ -201,9 +242,9 @@ void updateSurfaces(Model& model)
     std::unordered_map<uint32_t, const Clip*> clipByIndex;   // the newest clip of each index
     for (const Clip& clip : model.clips) clipByIndex[clip.index] = &clip;
     for (auto& mat : model.materials) {
-        if (mat->texture == 0) continue;
-        auto it = clipByIndex.find(static_cast<uint32_t>(mat->texture));
-        mat->texture = 0;
+        auto image = imageClip.find(mat.get());
+        if (image == imageClip.end()) continue;
+        auto it = clipByIndex.find(image->second);
         if (it != clipByIndex.end()) {
             mat->textureFile = it->second->name;
             mat->texture = 1;
@@ -253,16 +294,23 @@ std::unique_ptr<Model> readLWO(const unsigned char* data, size_t size)
 {
     if (size < 12 || std::memcmp(data, "FORM", 4) != 0 || std::memcmp(data + 8, "LWO2", 4) != 0) return nullptr;
     auto model = std::make_unique<Model>();
-    ReaderLwo r{ModelBytes(data, size), *model, -1};
+    ReaderLwo r{ModelBytes(data, size), *model, -1, {}};
     r.in.skip(4);
-    const uint32_t formSize = r.in.be32();
-    if (formSize > size - 8) ModelBytes::fail("the FORM size %u is larger than the file", formSize);
-    r.in.limit(8 + static_cast<size_t>(formSize), "the FORM");
+    const size_t formEnd = 8 + static_cast<size_t>(r.in.be32());
     r.in.skip(4);
-    while (r.in.left() >= 8) {
+    while (r.in.left() > 0) {
+        const size_t start = r.in.pos();
+        if (r.in.left() < 8) {
+            if (start + 8 > formEnd) break;   // a few bytes at or after the FORM's end: a pad byte, say
+            ModelBytes::fail("the chunk header at offset %zu runs past the end of the file", start);
+        }
         const uint32_t id = r.in.be32();
         const uint32_t n = r.in.be32();
         const size_t p = r.in.pos();
+        if (n > r.in.left()) {
+            if (start >= formEnd) break;   // bytes after the FORM that are no chunk of it
+            ModelBytes::fail("chunk '%s' at offset %zu runs past the end of the file", id_text(id).c_str(), start);
+        }
         const size_t form = r.in.limit(p + n, "a chunk");
         const size_t end = p + n;
         if (id == id4("LAYR")) {
@@ -292,7 +340,7 @@ std::unique_ptr<Model> readLWO(const unsigned char* data, size_t size)
         for (const FaceCorner& c : obj.cornerPool)
             if (c.vertex >= obj.vertices.size())
                 ModelBytes::fail("a polygon uses point %u of a layer with %zu points", c.vertex, obj.vertices.size());
-    updateSurfaces(*model);
+    updateSurfaces(*model, r.imageClip);
     for (MeshObject& obj : model->objects) assign_texcoords(obj);
     model->format = 2;
     return model;

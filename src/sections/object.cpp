@@ -41,7 +41,8 @@ void load_objectShader()
     // folder and file name joined, cut to the longest path a model name may have
     const std::string path = (s.string[0] + s.string[1]).substr(0, kModelPathMax);
     vars->model = model_load(path.c_str());
-    if (!vars->model) section_error("ObjectShader: Error loading %s%s", s.string[0].c_str(), s.string[1].c_str());
+    if (!vars->model)
+        section_error("ObjectShader: Error loading %s%s: %s", s.string[0].c_str(), s.string[1].c_str(), model_error().c_str());
     model_upload_tex(vars->model, s.string[0].c_str());
     vars->layers = layers_load(s.string[2]);
     // the one param the section requires: exactly 1 clears the depth buffer before each layer

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "kernel/section.h"
-#include "kernel/zfile.h"
 #include "render/draw.h"
 #include "render/layers.h"
 #include "render/modes.h"
@@ -31,13 +30,8 @@ struct ObjectMorphVars : SectionVars {
 };
 
 // A model read from its file past the cache: a file another section already loaded is read
-// afresh, and nothing is added to the cache. Null when it cannot be read.
-std::unique_ptr<Model> objectMorph_read(const std::string& path)
-{
-    FileImage file;
-    if (!model_readFile(path, file)) return nullptr;
-    return model_parse(file.bytes.data(), file.bytes.size(), file.name);
-}
+// afresh, and nothing is added to the cache. Null when it cannot be read (model_error says why).
+std::unique_ptr<Model> objectMorph_read(const std::string& path) { return model_read(path); }
 
 // How far the shape has moved from start (0) to end (1) at the section's clock.
 float objectMorph_blend(int mode)
@@ -79,9 +73,9 @@ void load_objectMorph()
     const std::string& end = s.string[1];
     vars->model = objectMorph_read(start);
     if (vars->model) vars->startModel = objectMorph_read(start);
-    if (!vars->startModel) section_error("ObjectMorph: Error loading start object %s", start.c_str());
+    if (!vars->startModel) section_error("ObjectMorph: Error loading start object %s: %s", start.c_str(), model_error().c_str());
     vars->endModel = objectMorph_read(end);
-    if (!vars->endModel) section_error("ObjectMorph: Error loading end object %s", end.c_str());
+    if (!vars->endModel) section_error("ObjectMorph: Error loading end object %s: %s", end.c_str(), model_error().c_str());
     if (!model_shapeFits(model_shape(*vars->startModel), model_shape(*vars->endModel)))
         section_error("ObjectMorph: end object %s has fewer objects or vertices than start object %s", end.c_str(),
                       start.c_str());

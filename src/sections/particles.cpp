@@ -197,7 +197,7 @@ void load_particleObject()
     auto vars = std::make_unique<ParticleObjectVars>();
     const std::string path = s.string[0] + s.string[1];
     vars->model = model_load(path.c_str());
-    if (!vars->model) section_error("error loading %s", s.string[1].c_str());
+    if (!vars->model) section_error("error loading %s: %s", s.string[1].c_str(), model_error().c_str());
     for (const MeshObject& o : vars->model->objects) vars->vertexTotal += o.vertexCount();
     vars->sprites.resize(vars->vertexTotal);
     vars->size = s.param[0];

@@ -92,7 +92,8 @@ TEST(CheckE2E, ReadsModelsTheirTexturesMusicAndRepeatedSections)
     std::vector<std::string> lines = split_lines(run.terminalText);
     ASSERT_EQ(lines.size(), 10u) << run.terminalText;
     EXPECT_EQ(lines[0], "data/plain.lay:7: Error loading 'data/lost.tga': No such file or directory") << lines[0];
-    EXPECT_EQ(lines[1].rfind("demo.tvk:1: Error loading model 'data/broken.3ds'", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1], "demo.tvk:1: Error loading model 'data/broken.3ds': damaged: chunk 0x4D4D at offset 0 runs "
+                        "past the end of the file");
     EXPECT_EQ(lines[2].rfind("demo.tvk:10: FMod: ", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3].rfind("demo.tvk:14: efxRepeat of image: Error loading 'data/gone.tga'", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "demo.tvk:21: efxRepeat: section type 'efxRepeat' cannot be repeated");

@@ -330,6 +330,7 @@ TEST_F(RenderModes, LoadErrors)
     layer_file("ok.lay", "{\nmode shaded\n}\n");
     layer_file("unknown.lay", "; a mode nobody knows\n{\nmode sparkle\n}\n");
     layer_file("nopicture.lay", "{\nmode texture\n\ntexture data/missing.tga\n}\n");
+    write_bytes(dir.file("data/bad.lwo"), lwo_file(lwo_points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + lwo_pols({{0, 1, 70000}})));
     const std::string section = "objectShader (3, 0.000000 -> 1.000000): ";
     struct Case {
         const char* what;
@@ -339,7 +340,9 @@ TEST_F(RenderModes, LoadErrors)
         {"two params", "param 0 1\nstring data/\nstring sphere.3ds\nstring data/ok.lay\n", section + "1 param needed"},
         {"two strings", "param 0\nstring data/\nstring sphere.3ds\n", section + "at least 3 strings needed"},
         {"no model", "param 0\nstring data/\nstring none.3ds\nstring data/ok.lay\n",
-         section + "ObjectShader: Error loading data/none.3ds"},
+         section + "ObjectShader: Error loading data/none.3ds: cannot be read (missing, or not a regular file)"},
+        {"damaged model", "param 0\nstring data/\nstring bad.lwo\nstring data/ok.lay\n",
+         section + "ObjectShader: Error loading data/bad.lwo: damaged: a polygon uses point 70000 of a layer with 3 points"},
         {"unknown mode", "param 0\nstring data/\nstring sphere.3ds\nstring data/unknown.lay\n",
          "Unknown render mode (file 'data/unknown.lay', line 3)"},
         {"missing picture", "param 0\nstring data/\nstring sphere.3ds\nstring data/nopicture.lay\n",

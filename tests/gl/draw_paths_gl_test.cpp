@@ -96,7 +96,8 @@ Bytes sphere_3ds()
                                tds_object("cap", capMesh)));
 }
 
-// The LWO2 model: quads and triangles of a box, a hexagon and a concave pentagon, two
+// The LWO2 model: quads and triangles of a box, a hexagon, a concave pentagon that the fan
+// from its first corner fits, and a U that it does not (drawn as triangles of its own), two
 // surfaces (one with an image), u, v on every point.
 Bytes polygons_lwo()
 {
@@ -115,17 +116,24 @@ Bytes polygons_lwo()
     std::vector<std::vector<uint32_t>> polygons = {
         {4, 5, 6, 7}, {1, 0, 3, 2}, {5, 1, 2, 6}, {0, 4, 7, 3}, {7, 6, 2}, {7, 2, 3}, {0, 1, 5, 4},
     };
-    std::vector<uint32_t> hex, pent;
+    const int u = static_cast<int>(points.size());
+    for (const auto& p : {std::array<float, 3>{-0.6f, -2.4f, 1.2f}, {0.6f, -2.4f, 1.2f}, {0.6f, -1.2f, 1.2f},
+                          {0.2f, -1.2f, 1.2f}, {0.2f, -2.0f, 1.2f}, {-0.2f, -2.0f, 1.2f}, {-0.2f, -1.2f, 1.2f},
+                          {-0.6f, -1.2f, 1.2f}})
+        points.push_back(p);
+    std::vector<uint32_t> hex, pent, notched;
     for (int i = 0; i < 6; i++) hex.push_back(static_cast<uint32_t>(hexagon + i));
     for (int i = 0; i < 5; i++) pent.push_back(static_cast<uint32_t>(pentagon + i));
+    for (int i = 0; i < 8; i++) notched.push_back(static_cast<uint32_t>(u + i));
     polygons.push_back(hex);
     polygons.push_back(pent);
+    polygons.push_back(notched);
     std::vector<LwoUv> uv;
     for (uint32_t i = 0; i < points.size(); i++)
         uv.push_back({i, 0, 0.5f + 0.4f * points[i][0], 0.5f + 0.4f * points[i][1]});
     const Bytes chunks =
         lwo_tags({"Paint", "Picture"}) + lwo_clip(1, "checker.tga") + lwo_points(points) + lwo_pols(polygons) +
-        lwo_ptag("SURF", {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 1}, {5, 0}, {6, 0}, {7, 1}, {8, 0}}) +
+        lwo_ptag("SURF", {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 1}, {5, 0}, {6, 0}, {7, 1}, {8, 0}, {9, 1}}) +
         lwo_vmap(uv, false) + lwo_surf("Paint", lwo_colr(0.9f, 0.6f, 0.2f) + lwo_value("DIFF", 1.0f)) +
         lwo_surf("Picture", lwo_colr(0.4f, 0.7f, 0.9f) + lwo_imag_block(1));
     return lwo_file(chunks);
@@ -327,6 +335,10 @@ TEST_F(DrawPaths, EveryModeGivesTheSamePixelsOnBothPaths)
     for (const ModelCase& m : kModels) {
         Model* model = load(m);
         ASSERT_NE(model, nullptr) << m.name;
+        if (m.bytes == polygons_lwo) {
+            EXPECT_EQ(model->objects[0].faces[8].triangles, nullptr) << "the pentagon keeps the fan";
+            EXPECT_NE(model->objects[0].faces[9].triangles, nullptr) << "the U has triangles of its own";
+        }
         for (const ModeCase& c : kModes) {
             const std::vector<RenderLayer> list = layers(c);
             const Drawn reference = expect_same_as_immediate(model, list, std::string(m.name) + " in " + c.name);

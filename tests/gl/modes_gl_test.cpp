@@ -68,6 +68,7 @@ TEST_F(ModesGl, EveryModeLeavesTheStateBetweenLayers)
         glGetIntegerv(GL_POLYGON_MODE, polygon);
         EXPECT_EQ(polygon[0], GL_FILL) << "mode " << mode;
         EXPECT_EQ(integer(GL_SHADE_MODEL), GL_FLAT) << "mode " << mode;
+        EXPECT_FALSE(glIsEnabled(GL_RESCALE_NORMAL)) << "mode " << mode;
     }
     // bump: unit 1 keeps its DOT3 combiner with the cube map switched off
     tex_activeUnit(1);
@@ -100,4 +101,33 @@ TEST_F(ModesGl, TheFirstBumpLayerBuildsTheCubeMapFromTheGeneratedFaces)
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     tex_reset_bind();
+}
+
+// Normals are rescaled while a model draws (a model scaled by its splines keeps its light:
+// the model looks test shows it); the switch is left as the layer found it, and normalising
+// is never turned on.
+TEST_F(ModesGl, TheNormalRescaleSwitchIsLeftAsFound)
+{
+    // a one-triangle model, so that the drawing routines run
+    MeshObject& o = model.objects.emplace_back();
+    o.vertices.resize(3);
+    o.vertices[1].position[0] = o.vertices[2].position[1] = 1;
+    o.cornerPool.resize(3);
+    for (uint32_t k = 0; k < 3; ++k) o.cornerPool[k].vertex = k;
+    Face& f = o.faces.emplace_back();
+    f.cornerCount = 3;
+    f.corners = o.cornerPool.data();
+    for (bool before : {false, true}) {
+        if (before) glEnable(GL_RESCALE_NORMAL);
+        else glDisable(GL_RESCALE_NORMAL);
+        for (int mode : {kModeFlat, kModeShaded, kModeEnvironment}) {
+            RenderLayer layer;
+            layer.mode = mode;
+            render_layerMode(&model, layer);
+            EXPECT_EQ(glIsEnabled(GL_RESCALE_NORMAL), before ? GL_TRUE : GL_FALSE) << "mode " << mode;
+            EXPECT_FALSE(glIsEnabled(GL_NORMALIZE)) << "mode " << mode;
+        }
+    }
+    glDisable(GL_RESCALE_NORMAL);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

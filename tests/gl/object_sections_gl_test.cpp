@@ -202,6 +202,7 @@ TEST(ObjectSectionLoad, RefusalsInTheirOrder)
     dir.write("red.lay", "{\nmode color\ncolor 1 0 0 1\n}\n");
     const std::string folder = dir.path() + "/", layers = dir.file("red.lay");
     const std::string square = dir.file("square.3ds"), none = dir.file("none.3ds");
+    const std::string unreadable = ": cannot be read (missing, or not a regular file)";   // the reason given
     const std::string n = "1 1 1 0 0 0 0 0 0";
     struct Case {
         const char* type;
@@ -218,7 +219,7 @@ TEST(ObjectSectionLoad, RefusalsInTheirOrder)
         {"objectMatrix", {0, 3, 0}, {folder, "square.3ds", layers}, {n}, "2 splines needed"},
         {"objectMatrix", {0, 3, 0}, {folder, "square.3ds", layers}, {n, n, n}, "2 splines needed"},
         {"objectMatrix", {0, 1e7f, 0}, {folder, "square.3ds", layers}, {n, n}, "Too many copies: 1e+07 (at most 1000000)"},
-        {"objectMatrix", {0, 3, 0}, {folder, "none.3ds", layers}, {n, n}, "error loading " + none},
+        {"objectMatrix", {0, 3, 0}, {folder, "none.3ds", layers}, {n, n}, "error loading " + none + unreadable},
         {"objectMatrix", {0, 1e6f, 0}, {folder, "square.3ds", layers}, {n, n}, ""},
         // objectMorph: params, then strings, then the files in turn
         {"objectMorph", {0, 1, 2}, {square, square, layers, ""}, {}, "2 params needed"},
@@ -226,8 +227,8 @@ TEST(ObjectSectionLoad, RefusalsInTheirOrder)
         {"objectMorph", {0, 1}, {square}, {}, "at least 2 strings needed"},
         {"objectMorph", {0, 1}, {square, square}, {}, "4 strings needed"},
         {"objectMorph", {0, 1}, {square, square, layers}, {}, "4 strings needed"},
-        {"objectMorph", {0, 1}, {none, square, layers, ""}, {}, "ObjectMorph: Error loading start object " + none},
-        {"objectMorph", {0, 1}, {square, none, layers, ""}, {}, "ObjectMorph: Error loading end object " + none},
+        {"objectMorph", {0, 1}, {none, square, layers, ""}, {}, "ObjectMorph: Error loading start object " + none + unreadable},
+        {"objectMorph", {0, 1}, {square, none, layers, ""}, {}, "ObjectMorph: Error loading end object " + none + unreadable},
         {"objectMorph", {0, 1}, {square, dir.file("triangle.3ds"), layers, ""}, {},
          "ObjectMorph: end object " + dir.file("triangle.3ds") + " has fewer objects or vertices than start object " + square},
         {"objectMorph", {0, 1}, {dir.file("two.3ds"), square, layers, ""}, {},

@@ -90,7 +90,7 @@ TEST_F(ParticleSections, LoadRefusesInOrder)
         {"particleObject", {1, 2}, {}, 0, "1 float needed"},
         {"particleObject", {1}, {"a", "b"}, 2, "3 strings needed"},
         {"particleObject", {1}, {"", "nomodel.3ds", "dot.tga"}, 1, "at least 2 splines needed"},
-        {"particleObject", {1}, {"", "nomodel.3ds", "dot.tga"}, 2, "error loading " + dir.file("nomodel.3ds")},
+        {"particleObject", {1}, {"", "nomodel.3ds", "dot.tga"}, 2, "error loading " + dir.file("nomodel.3ds") + ": cannot be read (missing, or not a regular file)"},
         {"particleTex", {1}, {}, 0, "9 params needed"},
         {"particleTex", std::vector<float>(9, 1), {"dot.tga"}, 0, "2 strings needed"},
         {"particleTex", std::vector<float>(9, 1), {"dark.tga", "dot.tga"}, 5, ""},   // no bright pixel: no sprite

@@ -146,6 +146,35 @@ void write_tga16_picture(const std::string& path, int width, int height)
     write_file(path, tga_header(kTypeTrueColour, width, height, 16, kTopLeftOrigin | 1), body);
 }
 
+void write_bmp_picture(const std::string& path, int width, int height, const PicturePixel& pixel)
+{
+    check_size(width, height);
+    const int row = (width * 3 + 3) / 4 * 4;   // rows padded to four bytes
+    const uint32_t fileSize = 54 + static_cast<uint32_t>(row * height);
+    std::vector<uint8_t> header(54, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, fileSize);
+    put32(10, 54);       // pixels after the two headers
+    put32(14, 40);       // BITMAPINFOHEADER
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    header[26] = 1;      // planes
+    header[28] = 24;     // bits per pixel, no compression
+    std::vector<uint8_t> body;
+    for (int y = height - 1; y >= 0; --y) {   // bottom row first
+        for (int x = 0; x < width; ++x) {
+            const PictureColor c = pixel(x, y);
+            body.insert(body.end(), {c.b, c.g, c.r});
+        }
+        body.resize(body.size() + static_cast<size_t>(row - width * 3), 0);
+    }
+    write_file(path, header, body);
+}
+
 void save_picture_seed(const std::string& path)
 {
     const char* folder = std::getenv("TRAVEK_FUZZ_SEEDS");

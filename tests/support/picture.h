@@ -1,4 +1,4 @@
-// Test pictures: writers of small TGA files that SDL_image decodes, for the texture manager's
+// Test pictures: writers of small TGA (and BMP) files that SDL_image decodes, for the texture manager's
 // tests and for every end-to-end test that needs an image or a font.
 //
 // True-colour pictures are stored with a top-left origin, so row y = 0 of the writer is the
@@ -32,6 +32,10 @@ void write_paletted_tga(const std::string& path, int width, int height);
 
 // A 16-bit true-colour TGA (A1R5G5B5): SDL_image decodes it to a 16-bit picture.
 void write_tga16_picture(const std::string& path, int width, int height);
+
+// A 24-bit uncompressed BMP: the player tells a BMP by its content, so it serves under any
+// name a model gives its texture ("IMAGE1.JPG", "any_texture").
+void write_bmp_picture(const std::string& path, int width, int height, const PicturePixel& pixel);
 
 // Copies a picture a test wrote into the folder named by TRAVEK_FUZZ_SEEDS, when that is set:
 // the seeds of the picture fuzz target. Every TGA writer above calls it.

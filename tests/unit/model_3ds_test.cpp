@@ -19,7 +19,7 @@ namespace {
 
 std::unique_ptr<Model> parse(const Bytes& b, std::string* why = nullptr)
 {
-    return model_parse(reinterpret_cast<const unsigned char*>(b.data()), b.size(), "test.3ds", why);
+    return model_parse(reinterpret_cast<const unsigned char*>(b.data()), b.size(), why);
 }
 
 const std::vector<std::array<float, 3>> kTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -110,15 +110,16 @@ TEST_F(ModelCacheTest, SixtyThreeFilesLoadAndTheSixtyFourthIsFatal)
 
 TEST_F(ModelCacheTest, MissingOrForeignFilesGiveNullAndAreNotCached)
 {
+    // the reasons leave the file's name to the callers' "Error loading <file>: <reason>"
     EXPECT_EQ(model_load(folder.file("none.3ds").c_str()), nullptr);
-    EXPECT_NE(model_error().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(model_error(), "cannot be read (missing, or not a regular file)");
     folder.mkdir("folder.3ds");
     EXPECT_EQ(model_load(folder.file("folder.3ds").c_str()), nullptr);
     ASSERT_EQ(mkfifo(folder.file("pipe.3ds").c_str(), 0600), 0);
     EXPECT_EQ(model_load(folder.file("pipe.3ds").c_str()), nullptr);   // would block if read
     const std::string text = file("notes.3ds", "just some text");
     EXPECT_EQ(model_load(text.c_str()), nullptr);
-    EXPECT_NE(model_error().find("notes.3ds"), std::string::npos);
+    EXPECT_EQ(model_error(), "neither a 3DS nor an LWO2 file");
     EXPECT_EQ(sceneCount, 0);
 }
 
@@ -200,6 +201,39 @@ INSTANTIATE_TEST_SUITE_P(, Model3dsMaterialTest, ::testing::Values(
     MaterialCase{"texture_map_parameters", tds_chunk(0xA200, tds_chunk(0xA300, cstr("t.tga")) + tds_chunk(0xA354, lef(4)) + tds_chunk(0xA35C, lef(45))), [](const Material& m) { return m.uScale + m.mapRotation; }, 49.0f},
     MaterialCase{"map_tiling", tds_chunk(0xA200, tds_chunk(0xA351, le16(0x11))), [](const Material& m) { return float(m.mapTiling); }, 17.0f},
     MaterialCase{"other_maps_skipped", tds_chunk(0xA204, tds_chunk(0xA300, cstr("spec.tga")) + tds_chunk(0xA354, lef(9))), [](const Material& m) { return m.uScale + float(m.texture); }, 1.0f}));
+
+// What lighting makes of a material's shininess: the percentage of OpenGL's largest
+// exponent, 128, and the specular colour scaled by the strength; no highlight at all with
+// no shininess or no strength (an exponent of 0 would light the whole lit side).
+struct LightCase {
+    const char* name;
+    Bytes chunks;
+    float highlight, exponent;   // the highlight's red, and the exponent
+};
+void PrintTo(const LightCase& c, std::ostream* os) { *os << c.name; }
+
+class Model3dsLightTest : public ::testing::TestWithParam<LightCase> {};
+
+TEST_P(Model3dsLightTest, ShininessGivesAHighlight)
+{
+    auto m = parse(one_object(tds_vertices(kTriangle),
+                              tds_material("mat", tds_colour_f(0xA030, 0.8f, 0.6f, 0.4f) + GetParam().chunks)));
+    ASSERT_NE(m, nullptr);
+    const MaterialLight light = material_light(*m->materials[0]);
+    EXPECT_NEAR(light.highlight[0], GetParam().highlight, 1e-6);
+    EXPECT_NEAR(light.highlight[2], GetParam().highlight / 2, 1e-6) << "the specular colour scaled";
+    EXPECT_NEAR(light.exponent, GetParam().exponent, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Model3dsLightTest, ::testing::Values(
+    LightCase{"ten_percent_full_strength", tds_percent_i(0xA040, 10) + tds_percent_i(0xA041, 100), 0.8f, 12.8f},
+    LightCase{"half_strength", tds_percent_i(0xA040, 50) + tds_percent_i(0xA041, 50), 0.4f, 64},
+    LightCase{"full_shininess", tds_percent_i(0xA040, 100) + tds_percent_i(0xA041, 25), 0.2f, 128},
+    LightCase{"float_percentages_past_1_are_cut", tds_percent_f(0xA040, 60.0f) + tds_percent_f(0xA041, 2.0f), 0.8f, 128},
+    LightCase{"no_strength", tds_percent_i(0xA040, 10) + tds_percent_i(0xA041, 0), 0, 0},
+    LightCase{"no_strength_chunk", tds_percent_i(0xA040, 10), 0, 0},
+    LightCase{"no_shininess", tds_percent_i(0xA040, 0) + tds_percent_i(0xA041, 100), 0, 0},
+    LightCase{"negative_strength", tds_percent_i(0xA040, 10) + tds_percent_f(0xA041, -1.0f), 0, 0}));
 
 TEST(Model3dsTest, TextureFileMarksTheMaterialForUpload)
 {
@@ -325,16 +359,19 @@ TEST_P(Model3dsDamagedTest, IsRefused)
     std::string why;
     EXPECT_EQ(parse(GetParam().file, &why), nullptr);
     EXPECT_NE(why.find(GetParam().reason), std::string::npos) << why;
-    EXPECT_NE(why.find("test.3ds"), std::string::npos) << why;
+    if (!GetParam().file.empty()) {
+        EXPECT_EQ(why.rfind("damaged: ", 0), 0u) << why;
+    }
 }
 
 const Bytes kGood = one_object(tds_vertices(kTriangle) + tds_faces({{0, 1, 2}}));
 INSTANTIATE_TEST_SUITE_P(, Model3dsDamagedTest, ::testing::Values(
     DamagedCase{"empty_file", "", "neither"},
     DamagedCase{"only_the_magic", "MM", "past the end"},
-    DamagedCase{"main_chunk_longer_than_file", with_length(kGood, kGood.size() + 1), "past the end of its parent"},
+    DamagedCase{"main_chunk_longer_than_file", with_length(kGood, kGood.size() + 1), "chunk 0x4D4D at offset 0 runs past the end of the file"},
     DamagedCase{"chunk_shorter_than_header", tds_file(with_length(tds_editor(""), 3)), "shorter than its header"},
-    DamagedCase{"sub_chunk_past_parent", tds_file(tds_editor(with_length(tds_material("m"), 400)) + Bytes(500, '\0')), "past the end of its parent"},
+    DamagedCase{"sub_chunk_past_file", tds_file(tds_editor(with_length(tds_material("m"), 400))), "chunk 0xAFFF at offset 12 runs past the end of the file"},
+    DamagedCase{"header_past_file", tds_file(tds_editor("") + "xx"), "the chunk header at offset 12 runs past the end of the file"},
     DamagedCase{"vertex_count_past_chunk", one_object(tds_chunk(0x4110, le16(50) + Bytes(24, '\0'))), "past the end of its chunk"},
     DamagedCase{"face_count_past_chunk", one_object(tds_vertices(kTriangle) + tds_chunk(0x4120, le16(9) + Bytes(8, '\0'))), "past the end of its chunk"},
     DamagedCase{"face_on_missing_vertex", one_object(tds_vertices(kTriangle) + tds_faces({{0, 1, 3}})), "vertex 3 of 3"},
@@ -344,6 +381,25 @@ INSTANTIATE_TEST_SUITE_P(, Model3dsDamagedTest, ::testing::Values(
     DamagedCase{"string_without_zero", tds_file(tds_chunk(0x4000, "abc")), "without its terminating zero"},
     DamagedCase{"name_of_256_characters", tds_file(tds_object(std::string(256, 'x'), "")), "longer than 255"},
     DamagedCase{"chunks_nested_too_deep", nested(100), "nested deeper"}));
+
+// Writers that count a parent chunk's length short exist: a chunk that runs past its parent
+// but ends inside the file is read whole, and reading goes on after it (not inside it, where
+// the parent says it ends).
+TEST(Model3dsTest, AChunkRunningPastItsParentInsideTheFileIsRead)
+{
+    const Bytes a = tds_object("a", tds_vertices(kTriangle) + tds_faces({{0, 1, 2}}, tds_group("m", {0})));
+    const Bytes editor = tds_editor(tds_material("m", tds_colour_f(0xA020, 1, 0, 0)) + a);
+    const Bytes shortEditor = with_length(editor, static_cast<uint32_t>(editor.size() - 4));
+    auto m = parse(tds_file(shortEditor + tds_object("b", tds_vertices(kSquare) + tds_faces(kFourFaces))));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->objects.size(), 2u);
+    EXPECT_EQ(m->objects[0].name, "a");
+    ASSERT_EQ(m->objects[0].faces.size(), 1u);
+    ASSERT_NE(m->objects[0].faces[0].material, nullptr);
+    EXPECT_FLOAT_EQ(m->objects[0].faces[0].material->diffuse[0], 1);
+    EXPECT_EQ(m->objects[1].name, "b");
+    EXPECT_EQ(m->objects[1].faces.size(), 4u);
+}
 
 TEST(Model3dsTest, NameOf255CharactersIsRead)
 {

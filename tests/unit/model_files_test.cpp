@@ -9,9 +9,12 @@
 // were counted by a separate small chunk walker written for the purpose, whose face and
 // corner totals agree with assimp's; assimp splits meshes by material and unshares points, so
 // it cannot give those two itself. assimp reads the PTCH polygons of Subdivision.lwo as 24
-// faces; this player skips non-FACE polygons, so that file has no faces here.
+// faces, and so does this player: a subdivision patch is drawn as its control cage. Concave
+// polygons keep their corners (the ring of concave_polygon.lwo is one face of 66 corners)
+// with triangles of their own, checked below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "resources/model.h"
+#include "support/real_models.h"
 
 namespace {
 
@@ -47,7 +51,7 @@ const std::vector<RealFile> kRealFiles = {
     {"lwo2/assimp_CellShader.lwo", 2, {12}, {16}, 48},
     {"lwo2/assimp_LWS_simple_cube.lwo", 2, {6}, {8}, 24},
     {"lwo2/assimp_ModoExport_vertNormals.lwo", 2, {288}, {266}, 1104},
-    {"lwo2/assimp_Subdivision.lwo", 2, {0}, {26}, 0},
+    {"lwo2/assimp_Subdivision.lwo", 2, {24}, {26}, 96},
     {"lwo2/assimp_UglyVertexColors.lwo", 2, {1735}, {1628}, 6672},
     {"lwo2/assimp_box_2uv_1unused.lwo", 2, {6}, {8}, 24},
     {"lwo2/assimp_box_2vc_1unused.lwo", 2, {195}, {218}, 822},
@@ -66,15 +70,7 @@ const std::vector<RealFile> kRealFiles = {
     {"lwo2/corrupt/assimp_invalid_empty.lwo", 0, {}, {}, 0},
 };
 
-// The shared folder sits beside the checkout (or beside the folder of worktrees).
-fs::path models_folder()
-{
-    for (const char* up : {"..", "../.."}) {
-        const fs::path p = fs::path(TRAVEK_SOURCE_DIR) / up / "shared" / "models";
-        if (fs::exists(p)) return p;
-    }
-    return fs::path(TRAVEK_SOURCE_DIR) / ".." / "shared" / "models";
-}
+fs::path models_folder() { return real_models_folder(); }
 
 class ModelRealFileTest : public ::testing::TestWithParam<RealFile> {
 protected:
@@ -154,6 +150,62 @@ TEST(ModelRealFileDetailTest, MaterialsOfTheSample3dsFiles)
 }
 
 }  // namespace
+
+// The polygons of more than three corners: the ring of concave_polygon.lwo (a circle with a
+// hole, joined by a cut) gets triangles of its own that cover it once: their areas, each
+// counted along the face normal, are all positive and add up to the ring's area. The
+// self-intersecting and the non-planar polygon get triangles too, on their own corners;
+// the convex 24-gon of formatDetection.lwo keeps the plain fan.
+TEST(ModelRealFileDetailTest, ConcavePolygonsGetTrianglesThatCoverThemOnce)
+{
+    if (!fs::exists(models_folder())) GTEST_SKIP();
+    model_freeAll();
+    struct Case {
+        const char* file;
+        bool ownTriangles;
+        bool simple;   // a polygon that does not cross itself: its triangles cover it once
+    } cases[] = {
+        {"lwo2/assimp_concave_polygon.lwo", true, true},
+        {"lwo2/assimp_concave_self_intersecting.lwo", true, false},
+        {"lwo2/assimp_nonplanar_polygon.lwo", true, false},
+        {"lwo2/assimp_formatDetection.lwo", false, true},
+    };
+    for (const Case& c : cases) {
+        Model* m = model_load((models_folder() / c.file).c_str());
+        ASSERT_NE(m, nullptr) << c.file << ": " << model_error();
+        const MeshObject& o = m->objects[0];
+        ASSERT_EQ(o.faces.size(), 1u) << c.file;
+        const Face& f = o.faces[0];
+        EXPECT_EQ(f.triangles != nullptr, c.ownTriangles) << c.file;
+        if (!f.triangles) continue;
+        auto at = [&](int k) { return o.vertices[f.corners[k].vertex].position; };
+        // twice the polygon's area along its normal (Newell), and the triangles' along it
+        double polygon = 0, covered = 0, smallest = 1e30;
+        for (int k = 0; k < f.cornerCount; ++k) {
+            const float *p = at(k), *q = at((k + 1) % f.cornerCount);
+            polygon += (double(p[1]) - q[1]) * (double(p[2]) + q[2]) * f.normal[0] +
+                       (double(p[2]) - q[2]) * (double(p[0]) + q[0]) * f.normal[1] +
+                       (double(p[0]) - q[0]) * (double(p[1]) + q[1]) * f.normal[2];
+        }
+        for (int t = 0; t < f.cornerCount - 2; ++t) {
+            const uint16_t* tri = f.triangles + 3 * t;
+            for (int k = 0; k < 3; ++k) ASSERT_LT(tri[k], f.cornerCount) << c.file;
+            const float *a = at(tri[0]), *b = at(tri[1]), *d = at(tri[2]);
+            const double e[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+            const double g[3] = {double(d[0]) - a[0], double(d[1]) - a[1], double(d[2]) - a[2]};
+            const double area = (e[1] * g[2] - e[2] * g[1]) * f.normal[0] + (e[2] * g[0] - e[0] * g[2]) * f.normal[1] +
+                                (e[0] * g[1] - e[1] * g[0]) * f.normal[2];
+            covered += std::fabs(area);
+            smallest = std::min(smallest, area);
+        }
+        if (c.simple) {
+            EXPECT_GT(polygon, 0) << c.file;
+            EXPECT_GE(smallest, -1e-6 * polygon) << c.file << ": a triangle turns the wrong way";
+            EXPECT_NEAR(covered, polygon, 1e-4 * polygon) << c.file << ": triangles overlap";
+        }
+    }
+    model_freeAll();
+}
 
 // ---------------------------------------------------------------- the sample demo's models
 

@@ -4,7 +4,9 @@
 // until a texture is really uploaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ std::unique_ptr<Model> make_model(const std::vector<std::array<float, 3>>& point
         o.faces.push_back(f);
     }
     if (withUv) o.texCoordLists.emplace_back();
+    triangulatePolygons(m.get());   // as the loading steps run them
     calculateNormals(m.get());
     return m;
 }
@@ -92,6 +95,112 @@ TEST(ModelGeometryTest, QuadTakesItsNormalFromTheFirstThreeCornersAndGetsNoTange
     for (const Vertex& v : o.vertices) {
         expect_vec(v.normal, 0, 0, 1, "all four corners");
         expect_vec(v.tangent, 0, 0, 0, "quad: no tangent");
+    }
+}
+
+// ---------------------------------------------------------------- polygons of many corners
+
+struct PolygonCase {
+    const char* name;
+    std::vector<std::array<float, 2>> corners;   // in the plane z = 0, counter-clockwise on the whole
+    bool ownTriangles;                            // false: the fan from corner 0 draws it right
+    bool simple;                                  // does not cross itself: its triangles cover it once
+};
+void PrintTo(const PolygonCase& c, std::ostream* os) { *os << c.name; }
+
+// Twice the area of triangle (a, b, c) in the plane z = 0, positive counter-clockwise.
+double twice_area(const float* a, const float* b, const float* c)
+{
+    return (double(b[0]) - a[0]) * (double(c[1]) - a[1]) - (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+}
+
+std::vector<std::array<float, 2>> comb(int teeth)   // a comb of many teeth: many concave corners
+{
+    std::vector<std::array<float, 2>> c = {{0, 0}, {float(2 * teeth), 0}};
+    for (int t = teeth - 1; t >= 0; --t) {
+        c.push_back({float(2 * t + 2), 3});
+        c.push_back({float(2 * t + 1.5f), 3});
+        c.push_back({float(2 * t + 1), 1});
+        c.push_back({float(2 * t + 0.5f), 3});
+    }
+    c.back() = {0, 3};
+    return c;
+}
+
+class ModelPolygonTest : public ::testing::TestWithParam<PolygonCase> {};
+
+TEST_P(ModelPolygonTest, TrianglesCoverThePolygonOnce)
+{
+    const PolygonCase& c = GetParam();
+    std::vector<std::array<float, 3>> points;
+    std::vector<Corner> polygon;
+    for (const auto& p : c.corners) {
+        polygon.push_back({static_cast<uint32_t>(points.size())});
+        points.push_back({p[0], p[1], 0});
+    }
+    auto m = make_model(points, {polygon}, false);
+    const MeshObject& o = m->objects[0];
+    const Face& f = o.faces[0];
+    ASSERT_EQ(f.triangles != nullptr, c.ownTriangles);
+    if (!f.triangles) return;
+    const int n = f.cornerCount;
+    double polygonArea = 0, covered = 0;
+    for (int k = 0; k < n; ++k) polygonArea += twice_area(points[0].data(), points[k].data(), points[(k + 1) % n].data());
+    for (int t = 0; t < n - 2; ++t) {
+        const uint16_t* tri = f.triangles + 3 * t;
+        for (int k = 0; k < 3; ++k) ASSERT_LT(tri[k], n);
+        const double area = twice_area(points[tri[0]].data(), points[tri[1]].data(), points[tri[2]].data());
+        if (c.simple) {
+            EXPECT_GE(area, 0) << "triangle " << t << " turns the wrong way";
+        }
+        covered += std::fabs(area);
+    }
+    if (c.simple) {
+        EXPECT_NEAR(covered, polygonArea, 1e-6 * polygonArea) << "triangles overlap or leave gaps";
+    }
+    expect_vec(f.normal, 0, 0, 1, "its own normal, from all its corners");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ModelPolygonTest, ::testing::Values(
+    PolygonCase{"convex_hexagon", {{2, 0}, {4, 1}, {4, 3}, {2, 4}, {0, 3}, {0, 1}}, false, true},
+    PolygonCase{"convex_with_a_straight_corner", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}, false, true},
+    PolygonCase{"concave_where_the_fan_still_fits", {{0, 0}, {2, 0}, {2, 2}, {1, 1.5f}, {0, 2}}, false, true},
+    PolygonCase{"concave_where_the_fan_does_not_fit", {{0, 0}, {2, 0}, {2, 2}, {1, 0.5f}, {0, 2}}, true, true},
+    // corner 1 turns right: the first three corners turn clockwise, the fan covers the notch
+    PolygonCase{"dart_concave_at_corner_1", {{0, 0}, {1, 0.8f}, {2, 0}, {1, 2}}, true, true},
+    PolygonCase{"u_shape", {{-4, -4}, {4, -4}, {4, 4}, {2, 4}, {2, -2}, {-2, -2}, {-2, 4}, {-4, 4}}, true, true},
+    // a square with a square hole, joined by a cut from the outer corner (0, 0) to (1, 1)
+    PolygonCase{"hole_through_a_cut", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 3}, {3, 3}, {3, 1}, {1, 1}}, true, true},
+    PolygonCase{"comb_of_300_teeth", comb(300), true, true},
+    PolygonCase{"crossing_itself", {{0, 0}, {4, 0}, {4, 4}, {2, -1}, {0, 4}, {1, 1}}, true, false}));
+
+// Polygons of the most corners a file can give, their corners anywhere (crossing themselves
+// at every turn), on a circle in random order, and with every corner at one of a few
+// places: each gets its cornerCount - 2 triangles on its own corners, and in good time (a
+// round without an ear fans out the rest).
+TEST(ModelGeometryTest, LargestPolygonsInAnyOrderGetTheirTriangles)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1, 1);
+    std::uniform_int_distribution<int> few(0, 3);
+    const int n = 1023;
+    for (int shape = 0; shape < 3; ++shape) {
+        std::vector<std::array<float, 3>> points;
+        std::vector<int> order(n);
+        for (int k = 0; k < n; ++k) order[k] = k;
+        std::shuffle(order.begin(), order.end(), random);
+        for (int k = 0; k < n; ++k) {
+            if (shape == 0) points.push_back({coordinate(random), coordinate(random), 0.01f * coordinate(random)});
+            if (shape == 1) points.push_back({std::cos(order[k] * 0.00614f), std::sin(order[k] * 0.00614f), 0});
+            if (shape == 2) points.push_back({float(few(random)), float(few(random) % 2), 0});
+        }
+        std::vector<Corner> polygon;
+        for (uint32_t k = 0; k < n; ++k) polygon.push_back({k});
+        auto m = make_model(points, {polygon}, false);
+        const Face& f = m->objects[0].faces[0];
+        if (!f.triangles) continue;   // a fan is what it was
+        for (int i = 0; i < 3 * (n - 2); ++i) ASSERT_LT(f.triangles[i], n) << "shape " << shape;
+        EXPECT_EQ(m->objects[0].trianglePool.size(), size_t(3 * (n - 2))) << "shape " << shape;
     }
 }
 

@@ -3,6 +3,7 @@
 // (VMAD over VMAP, v flipped), and damaged files that must be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 
 std::unique_ptr<Model> parse(const Bytes& b, std::string* why = nullptr)
 {
-    return model_parse(reinterpret_cast<const unsigned char*>(b.data()), b.size(), "test.lwo", why);
+    return model_parse(reinterpret_cast<const unsigned char*>(b.data()), b.size(), why);
 }
 
 const std::vector<std::array<float, 3>> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -77,7 +78,7 @@ TEST(ModelLwoTest, LayersOfMoreThan65535PointsKeepWholeIndices)
 
 TEST(ModelLwoTest, OtherPolygonAndMapKindsAreSkippedAndFlagged)
 {
-    auto m = parse(lwo_file(lwo_points(kSquare) + lwo_chunk("POLS", "PTCH" + be16(4) + lwo_vx(0) + lwo_vx(1) + lwo_vx(2) + lwo_vx(3)) +
+    auto m = parse(lwo_file(lwo_points(kSquare) + lwo_chunk("POLS", "CURV" + be16(4) + lwo_vx(0) + lwo_vx(1) + lwo_vx(2) + lwo_vx(3)) +
                             lwo_vmap({{0, 0, 1, 1}}, false, "WGHT") + lwo_chunk("VMAP", "TXUV" + be16(3) + lwo_str("uvw"))));
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->objects[0].faces.empty());
@@ -86,37 +87,69 @@ TEST(ModelLwoTest, OtherPolygonAndMapKindsAreSkippedAndFlagged)
     EXPECT_TRUE(m->objects[0].texCoordLists.empty());
 }
 
+// A subdivision patch is drawn as its control cage: its corners make a polygon, tagged with
+// its surface like a face.
+TEST(ModelLwoTest, PatchesAreReadAsTheirControlCages)
+{
+    const Bytes patches = "PTCH" + be16(4) + lwo_vx(0) + lwo_vx(1) + lwo_vx(2) + lwo_vx(3) + be16(3) + lwo_vx(2) +
+                          lwo_vx(3) + lwo_vx(0);
+    auto m = parse(lwo_file(lwo_tags({"Skin"}) + lwo_points(kSquare) + lwo_chunk("POLS", patches) +
+                            lwo_ptag("SURF", {{1, 0}}) + lwo_surf("Skin", lwo_colr(1, 0, 0))));
+    ASSERT_NE(m, nullptr);
+    const MeshObject& o = m->objects[0];
+    EXPECT_EQ(o.hasNonFacePolygons, 0);
+    ASSERT_EQ(o.faces.size(), 2u);
+    EXPECT_EQ(o.faces[0].cornerCount, 4);
+    EXPECT_EQ(o.faces[1].corners[2].vertex, 0u);
+    EXPECT_EQ(o.faces[0].material, nullptr);
+    ASSERT_NE(o.faces[1].material, nullptr);
+    EXPECT_EQ(o.faces[1].material->name, "Skin");
+}
+
 // ---------------------------------------------------------------- surfaces
 
+// What a surface gives its material: the colour in ambient, diffuse levels of it, and for
+// lighting a white highlight as bright as SPEC, as sharp as GLOS says on LightWave's curve
+// (exponent 2^(10 GLOS + 2), 64 without GLOS, at most OpenGL's 128), and TRAN.
 struct SurfaceCase {
     const char* name;
     Bytes subChunks;
-    std::array<float, 3> ambient, diffuse, specular;
+    std::array<float, 3> ambient, diffuse, highlight;
+    float exponent, transparency;
 };
 void PrintTo(const SurfaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelLwoSurfaceTest : public ::testing::TestWithParam<SurfaceCase> {};
 
-TEST_P(ModelLwoSurfaceTest, ColoursAreProducts)
+TEST_P(ModelLwoSurfaceTest, GivesItsMaterial)
 {
     auto m = parse(lwo_file(lwo_surf("Skin", GetParam().subChunks)));
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->materials.size(), 1u);
     const Material& mat = *m->materials[0];
     EXPECT_EQ(mat.name, "Skin");
+    const MaterialLight light = material_light(mat);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(mat.ambient[i], GetParam().ambient[i]) << i;
         EXPECT_FLOAT_EQ(mat.diffuse[i], GetParam().diffuse[i]) << i;
-        EXPECT_FLOAT_EQ(mat.specular[i], GetParam().specular[i]) << i;
+        EXPECT_FLOAT_EQ(light.highlight[i], GetParam().highlight[i]) << i;
     }
+    EXPECT_NEAR(light.exponent, GetParam().exponent, 1e-3);
+    EXPECT_FLOAT_EQ(mat.transparency, GetParam().transparency);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ModelLwoSurfaceTest, ::testing::Values(
-    SurfaceCase{"colour_and_diffuse", lwo_colr(1, 0, 0) + lwo_value("DIFF", 0.5f), {1, 0, 0}, {0.5f, 0, 0}, {0, 0, 0}},
-    SurfaceCase{"colour_and_gloss", lwo_colr(0.5f, 1, 0) + lwo_value("GLOS", 0.4f), {0.5f, 1, 0}, {0.7f, 0.7f, 0.7f}, {0.2f, 0.4f, 0}},
-    SurfaceCase{"diffuse_before_colour", lwo_value("DIFF", 0.5f) + lwo_colr(1, 1, 1), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}},
-    SurfaceCase{"nothing", {}, {0, 0, 0}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}},
-    SurfaceCase{"unknown_and_long_sub_chunks", lwo_sub("GRAD", Bytes(40000, 'g')) + lwo_colr(0, 0, 1), {0, 0, 1}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}}));
+    SurfaceCase{"colour_and_diffuse", lwo_colr(1, 0, 0) + lwo_value("DIFF", 0.5f), {1, 0, 0}, {0.5f, 0, 0}, {0, 0, 0}, 0, 0},
+    SurfaceCase{"gloss_without_specularity", lwo_colr(0.5f, 1, 0) + lwo_value("GLOS", 0.4f), {0.5f, 1, 0}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}, 0, 0},
+    SurfaceCase{"specularity_and_low_gloss", lwo_colr(0.5f, 1, 0) + lwo_value("SPEC", 0.5f) + lwo_value("GLOS", 0.2f), {0.5f, 1, 0}, {0.7f, 0.7f, 0.7f}, {0.5f, 0.5f, 0.5f}, 16, 0},
+    SurfaceCase{"specularity_without_gloss", lwo_value("GLOS", 0.3f) + lwo_value("SPEC", 1), {0, 0, 0}, {0.7f, 0.7f, 0.7f}, {1, 1, 1}, 32, 0},
+    SurfaceCase{"default_gloss", lwo_value("SPEC", 1), {0, 0, 0}, {0.7f, 0.7f, 0.7f}, {1, 1, 1}, 64, 0},
+    SurfaceCase{"gloss_past_the_largest_exponent", lwo_value("SPEC", 0.25f) + lwo_value("GLOS", 0.8f), {0, 0, 0}, {0.7f, 0.7f, 0.7f}, {0.25f, 0.25f, 0.25f}, 128, 0},
+    SurfaceCase{"no_gloss", lwo_value("SPEC", 1) + lwo_value("GLOS", 0), {0, 0, 0}, {0.7f, 0.7f, 0.7f}, {1, 1, 1}, 4, 0},
+    SurfaceCase{"transparency", lwo_colr(1, 0.5f, 0) + lwo_value("TRAN", 0.5f), {1, 0.5f, 0}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}, 0, 0.5f},
+    SurfaceCase{"diffuse_before_colour", lwo_value("DIFF", 0.5f) + lwo_colr(1, 1, 1), {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0},
+    SurfaceCase{"nothing", {}, {0, 0, 0}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}, 0, 0},
+    SurfaceCase{"unknown_and_long_sub_chunks", lwo_sub("GRAD", Bytes(40000, 'g')) + lwo_colr(0, 0, 1), {0, 0, 1}, {0.7f, 0.7f, 0.7f}, {0, 0, 0}, 0, 0}));
 
 TEST(ModelLwoTest, ASourceSurfaceNameIsSkipped)
 {
@@ -268,9 +301,10 @@ Bytes form_size(Bytes file, uint32_t size) { return file.replace(4, 4, be32(size
 const Bytes kGood = lwo_file(lwo_points(kSquare) + lwo_pols({{0, 1, 2}}));
 
 INSTANTIATE_TEST_SUITE_P(, ModelLwoDamagedTest, ::testing::Values(
-    DamagedCase{"form_size_larger_than_file", form_size(kGood, uint32_t(kGood.size())), "larger than the file"},
     DamagedCase{"not_lwo2", "FORMxxxxLWOB", "neither"},
-    DamagedCase{"chunk_past_form", lwo_file(lwo_points(kSquare) + "POLS" + be32(1000) + "FACE"), "past the end of its parent"},
+    DamagedCase{"chunk_past_file", lwo_file(lwo_points(kSquare) + "POLS" + be32(1000) + "FACE"), "chunk 'POLS' at offset 68 runs past the end of the file"},
+    DamagedCase{"chunk_past_file_and_form", form_size(lwo_file(lwo_points(kSquare) + "POLS" + be32(1000) + "FACE"), 2000), "chunk 'POLS' at offset 68 runs past the end of the file"},
+    DamagedCase{"header_cut_inside_the_form", form_size(lwo_file(lwo_points(kSquare) + "POL"), 100), "the chunk header at offset 68 runs past the end of the file"},
     DamagedCase{"corner_on_missing_point", lwo_file(lwo_points(kSquare) + lwo_pols({{0, 1, 4}})), "point 4"},
     DamagedCase{"polygon_past_chunk", lwo_file(lwo_points(kSquare) + lwo_chunk("POLS", "FACE" + be16(3) + lwo_vx(0) + lwo_vx(1))), "past the end of its chunk"},
     DamagedCase{"tag_without_zero", lwo_file(lwo_chunk("TAGS", "abcd")), "without its terminating zero"},
@@ -279,13 +313,67 @@ INSTANTIATE_TEST_SUITE_P(, ModelLwoDamagedTest, ::testing::Values(
     DamagedCase{"map_entry_cut", lwo_file(lwo_points(kSquare) + lwo_chunk("VMAP", "TXUV" + be16(2) + lwo_str("m") + lwo_vx(0) + bef(1))), "past the end of its chunk"},
     DamagedCase{"clip_name_past_its_sub_chunk", lwo_file(lwo_chunk("CLIP", be32(1) + "STIL" + be16(2) + "abcdef" + Bytes(2, '\0'))), "without its terminating zero"}));
 
-TEST(ModelLwoTest, EveryTruncationIsRefused)
+// Writers that count the FORM a few bytes long or short exist: every chunk that lies whole
+// inside the file is read, and bytes after the FORM that make no whole chunk are ignored.
+TEST(ModelLwoTest, AFormSizeAFewBytesOffStillReadsEveryChunk)
 {
-    const Bytes full = lwo_file(lwo_tags({"S"}) + kLayer + lwo_points(kSquare) + lwo_pols({{0, 1, 2, 3}}) +
-                                lwo_ptag("SURF", {{0, 0}}) + lwo_vmap({{0, 0, 1, 1}}, false) + lwo_clip(1, "a.tga") +
-                                lwo_surf("S", lwo_colr(1, 0, 0) + lwo_imag_block(1)));
+    const Bytes body = lwo_points(kSquare) + lwo_pols({{0, 1, 2}}) + lwo_tags({"S"}) + lwo_ptag("SURF", {{0, 0}}) +
+                       lwo_surf("S", lwo_colr(1, 0, 0));
+    const Bytes good = lwo_file(body);
+    const uint32_t size = static_cast<uint32_t>(good.size() - 8);
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"longer by 4", form_size(good, size + 4)},
+        {"as long as the file", form_size(good, size + 8)},
+        {"shorter by 6", form_size(good, size - 6)},
+        {"shorter by a whole chunk", form_size(good, size - static_cast<uint32_t>(lwo_surf("S", lwo_colr(1, 0, 0)).size()))},
+        {"followed by 5 stray bytes", good + "abcde"},
+        {"ending in a pad byte it counts", form_size(good + Bytes(1, '\0'), size + 1)},
+        {"followed by a chunk cut short", good + "JUNK" + be32(100) + "x"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        auto m = parse(c.file, &why);
+        ASSERT_NE(m, nullptr) << c.name << ": " << why;
+        ASSERT_EQ(m->objects.size(), 1u) << c.name;
+        ASSERT_EQ(m->objects[0].faces.size(), 1u) << c.name;
+        ASSERT_NE(m->objects[0].faces[0].material, nullptr) << c.name << ": the last chunk, the surface, was read";
+        EXPECT_FLOAT_EQ(m->objects[0].faces[0].material->ambient[0], 1) << c.name;
+    }
+}
+
+// A file cut at a chunk boundary is what is left of it, read like a FORM counted long; a
+// file cut anywhere else ends inside a chunk and is refused, never half read.
+TEST(ModelLwoTest, EveryTruncationInsideAChunkIsRefused)
+{
+    const std::vector<Bytes> chunks = {lwo_tags({"S"}), kLayer, lwo_points(kSquare), lwo_pols({{0, 1, 2, 3}}),
+                                       lwo_ptag("SURF", {{0, 0}}), lwo_vmap({{0, 0, 1, 1}}, false), lwo_clip(1, "a.tga"),
+                                       lwo_surf("S", lwo_colr(1, 0, 0) + lwo_imag_block(1))};
+    Bytes body;
+    std::vector<size_t> boundaries = {12};
+    for (const Bytes& c : chunks) {
+        body += c;
+        boundaries.push_back(12 + body.size());
+    }
+    const Bytes full = lwo_file(body);
     ASSERT_NE(parse(full), nullptr);
-    for (size_t n = 0; n < full.size(); ++n) EXPECT_EQ(parse(full.substr(0, n)), nullptr) << "cut at " << n;
+    for (size_t n = 0; n < full.size(); ++n) {
+        const bool boundary = std::find(boundaries.begin(), boundaries.end(), n) != boundaries.end();
+        EXPECT_EQ(parse(full.substr(0, n)) != nullptr, boundary) << "cut at " << n;
+    }
+}
+
+// Any index a CLIP chunk gives names its picture, 0 included.
+TEST(ModelLwoTest, ClipIndexZeroNamesAPictureToo)
+{
+    auto m = parse(lwo_file(lwo_clip(0, "zero.tga") + lwo_surf("pic", lwo_imag_block(0)) + lwo_surf("lost", lwo_imag_block(1))));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->materials[0]->texture, 1);
+    EXPECT_EQ(m->materials[0]->textureFile, "zero.tga");
+    EXPECT_EQ(m->materials[1]->texture, 0);
+    EXPECT_TRUE(m->materials[1]->textureFile.empty());
 }
 
 }  // namespace
