@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -287,11 +288,20 @@ void zfile_walk(const std::string& root, const Visit& visit)
 namespace {
 
 // An entry of a folder listing: a file or folder, or a zip archive NAME.zip listed as the
-// folder NAME it opens as.
+// folder NAME it opens as. Listings are sorted by the folded name, so that the entries of one
+// name in any letter case are found without reading the whole listing.
 struct ListedEntry {
+    std::string folded;    // the name in lower case
     std::string name;
     std::string archive;   // the archive's path, for a folder that is one
+    bool operator<(const ListedEntry& o) const { return folded < o.folded; }
 };
+
+std::string fold_case(std::string name)
+{
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
 
 // The listings made since the last forgetting, and the names already warned about.
 struct CaseListings {
@@ -349,10 +359,12 @@ const std::vector<ListedEntry>& folder_entries(const std::string& folder)
         if (!entry) break;
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, ""});
+        entries.push_back({fold_case(name), name, ""});
         const std::string stem = archive_stem(name);
-        if (!stem.empty() && is_regular(join_path(folder, name))) entries.push_back({stem, join_path(folder, name)});
+        if (!stem.empty() && is_regular(join_path(folder, name)))
+            entries.push_back({fold_case(stem), stem, join_path(folder, name)});
     }
+    std::sort(entries.begin(), entries.end());
     return caseListings.folders.emplace(folder, std::move(entries)).first->second;
 }
 
@@ -390,22 +402,21 @@ void step_in_archive(const Spelling& at, const std::string& name, std::vector<Sp
 }
 
 // The next component of a spelling on disk: name as written when it exists (a file or
-// folder, or an archive that opens as a folder of that name), else the entries of the folder
-// that differ from it only in letter case.
+// folder, else an archive that opens as a folder of that name), else the entries of the
+// folder that differ from it only in letter case.
 void step_on_disk(const Spelling& at, const std::string& name, bool archives, std::vector<Spelling>& out)
 {
     const std::string path = join_path(at.text, name);
     struct stat st {};
-    const size_t before = out.size();
-    if (name == "." || name == ".." || ::lstat(path.c_str(), &st) == 0) out.push_back({path, "", ""});
+    if (name == "." || name == ".." || ::lstat(path.c_str(), &st) == 0) return out.push_back({path, "", ""});
     if (archives)
         for (const char* ext : {".zip", ".ZIP"})
-            if (is_regular(join_path(at.text, name + ext))) out.push_back({path, join_path(at.text, name + ext), ""});
-    if (out.size() > before || name == "." || name == "..") return;
-    for (const ListedEntry& entry : folder_entries(at.text)) {
-        if (!same_ignoring_case(entry.name, name)) continue;
-        if (entry.archive.empty()) out.push_back({join_path(at.text, entry.name), "", ""});
-        else if (archives) out.push_back({join_path(at.text, entry.name), entry.archive, ""});
+            if (is_regular(path + ext)) return out.push_back({path, path + ext, ""});
+    const std::vector<ListedEntry>& entries = folder_entries(at.text);
+    const ListedEntry key{fold_case(name), "", ""};
+    for (auto [it, end] = std::equal_range(entries.begin(), entries.end(), key); it != end; ++it) {
+        if (it->archive.empty()) out.push_back({join_path(at.text, it->name), "", ""});
+        else if (archives) out.push_back({join_path(at.text, it->name), it->archive, ""});
     }
 }
 
