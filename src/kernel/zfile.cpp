@@ -318,6 +318,7 @@ struct Spelling {
     std::string text;      // the path so far, as it is opened
     std::string archive;   // the archive it lies in; empty on disk
     std::string inner;     // its path inside the archive, ending in '/' (empty at the top)
+    bool respelt = false;  // a component so far is in another letter case than the name's
     bool operator<(const Spelling& o) const { return std::tie(text, archive, inner) < std::tie(o.text, o.archive, o.inner); }
 };
 
@@ -398,7 +399,7 @@ void step_in_archive(const Spelling& at, const std::string& name, std::vector<Sp
         else if (same_ignoring_case(component, name)) other.insert(component);
     }
     for (const std::string& component : exact.empty() ? other : exact)
-        out.push_back({join_path(at.text, component), at.archive, at.inner + component + "/"});
+        out.push_back({join_path(at.text, component), at.archive, at.inner + component + "/", at.respelt || exact.empty()});
 }
 
 // The next component of a spelling on disk: name as written when it exists (a file or
@@ -408,15 +409,15 @@ void step_on_disk(const Spelling& at, const std::string& name, bool archives, st
 {
     const std::string path = join_path(at.text, name);
     struct stat st {};
-    if (name == "." || name == ".." || ::lstat(path.c_str(), &st) == 0) return out.push_back({path, "", ""});
+    if (name == "." || name == ".." || ::lstat(path.c_str(), &st) == 0) return out.push_back({path, "", "", at.respelt});
     if (archives)
         for (const char* ext : {".zip", ".ZIP"})
-            if (is_regular(path + ext)) return out.push_back({path, path + ext, ""});
+            if (is_regular(path + ext)) return out.push_back({path, path + ext, "", at.respelt});
     const std::vector<ListedEntry>& entries = folder_entries(at.text);
     const ListedEntry key{fold_case(name), "", ""};
     for (auto [it, end] = std::equal_range(entries.begin(), entries.end(), key); it != end; ++it) {
-        if (it->archive.empty()) out.push_back({join_path(at.text, it->name), "", ""});
-        else if (archives) out.push_back({join_path(at.text, it->name), it->archive, ""});
+        if (it->archive.empty()) out.push_back({join_path(at.text, it->name), "", "", true});
+        else if (archives) out.push_back({join_path(at.text, it->name), it->archive, "", true});
     }
 }
 
@@ -443,7 +444,7 @@ ZFileMatch zfile_matchCase(const std::string& path, bool archives)
         if (slash > start) components.push_back(path.substr(start, slash - start));
         start = slash + 1;
     }
-    std::vector<Spelling> spellings{{path[0] == '/' ? "/" : "", "", ""}};
+    std::vector<Spelling> spellings{{path[0] == '/' ? "/" : "", "", "", false}};
     for (const std::string& name : components) {
         std::vector<Spelling> next;
         for (const Spelling& at : spellings) {
@@ -458,11 +459,12 @@ ZFileMatch zfile_matchCase(const std::string& path, bool archives)
         spellings = std::move(next);
         if (spellings.empty()) return {};
     }
+    // only names in another letter case: the name as written failed to open for another reason
     std::set<std::string> files;
     for (const Spelling& s : spellings)
-        if (is_file(s)) files.insert(s.text);
+        if (s.respelt && is_file(s)) files.insert(s.text);
     ZFileMatch match;
-    if (files.size() == 1 && *files.begin() != path) match.path = *files.begin();
+    if (files.size() == 1) match.path = *files.begin();
     if (files.size() > 1) match.several.assign(files.begin(), files.end());
     return match;
 }

@@ -98,6 +98,7 @@ TEST_F(CaseLookup, FindsTheOneFileThatDiffersOnlyInLetterCase)
         std::vector<const char*> several;   // when more than one
     } cases[] = {
         {"as written: nothing to look for", "data/logo.tga", "", {}},
+        {"as written, spelt loosely", "./data//logo.tga", "", {}},
         {"file in another case", "data/LOGO.TGA", "data/logo.tga", {}},
         {"folder and file", "Data/Logo.Tga", "data/logo.tga", {}},
         {"two folders deep", "DATA/More/DEEP.spl", "data/more/deep.spl", {}},
