@@ -92,11 +92,11 @@ bool beats_seconds(const ScriptTime& time, float bpm, int beatsPerBar, float& se
 std::string beats_barBeat(float seconds, float bpm, int beatsPerBar)
 {
     if (!(bpm > 0) || beatsPerBar < 1 || !(seconds >= 0)) return "-";
-    const double beats = static_cast<double>(seconds) * bpm / 60.0;
-    const double bar = std::floor(beats / beatsPerBar);
-    // hundredths cut, not rounded: the last moment of a bar never shows as the beat after it
-    const double beat = std::floor((beats - bar * beatsPerBar) * 100) / 100 + 1;
-    return dkernel_format("%.0f:%.2f", bar + 1, beat);
+    // in hundredths of a beat, rounded once: the last moment of a bar rounds into the next
+    // bar, never to a beat past the bar's last
+    const long long hundredths = std::llround(static_cast<double>(seconds) * bpm / 60.0 * 100);
+    const long long perBar = 100LL * beatsPerBar;
+    return dkernel_format("%lld:%.2f", hundredths / perBar + 1, static_cast<double>(hundredths % perBar) / 100 + 1);
 }
 
 std::string beats_text(const ScriptTime& time)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 
 #include "kernel/demo.h"
 #include "kernel/options.h"
@@ -39,7 +40,8 @@ struct CheckRule {
     const char* params;
     const char* strings;
     const char* splines;
-    // one letter a string: p picture, l render layer file, a music, F folder of the model named
+    // one letter a string: p picture, l render layer file (whether its layers draw the model's
+    // textures decides whether a missing one is an error), a music, F folder of the model named
     // by the next string, M model (the folder before it and this name; its textures under that
     // folder), N the same without textures, S model whose textures are under string 3, m model
     // without textures, - not a file
@@ -170,14 +172,29 @@ public:
     std::vector<CheckProblem> problems;
 
     void section(const Section& s, const std::string& prefix = "");
+    // A warning the readers gave (a name found in another letter case, a picture cut short),
+    // at the section being checked.
+    void warned(const std::string& message)
+    {
+        if (at_) warning(message);
+    }
 
 private:
+    struct ModelFile {
+        std::string why;                  // why it does not load ("" when it does)
+        std::vector<Material> textures;   // the materials that name a texture file
+    };
+    struct LayerFile {
+        std::string unreadable;           // why it cannot be read at all
+        bool drawsModelTextures = true;   // as far as known: a file that does not parse may
+    };
     std::map<std::string, std::string> pictures_;   // path -> why it does not load ("" when it does)
-    std::map<std::string, std::string> models_;
+    std::map<std::string, ModelFile> models_;
     std::map<std::string, std::vector<int>> shapes_;   // of the models that parsed
-    std::map<std::string, std::string> layerFiles_;        // path -> why it cannot be read at all
+    std::map<std::string, LayerFile> layerFiles_;
     std::map<std::string, std::string> music_;
     std::map<std::string, std::pair<std::string, int>> splines_;   // path -> (why, channels)
+    std::set<std::string> textureProblems_;                       // said once each
 
     const Section* at_ = nullptr;   // the section being checked, whose header problems name
     std::string prefix_;
@@ -186,7 +203,9 @@ private:
     void warning(const std::string& message) { problems.push_back({at_->scriptFile, at_->scriptLine, prefix_ + message, true}); }
 
     std::string picture(const std::string& path);
-    void model(const std::string& path, const std::string* textureFolder);
+    void model(const std::string& path, const std::string* textureFolder, bool texturesDrawn);
+    void textures(const std::string& path, const ModelFile& model, const std::string& folder, bool drawn);
+    const LayerFile& layers(const std::string& path);
     void layerFile(const std::string& path);
     void music(const std::string& path);
     void splines(const Section& s, const CheckRule& rule, const char* typeName);
@@ -206,52 +225,83 @@ std::string Checker::picture(const std::string& path)
     return why;
 }
 
-void Checker::model(const std::string& path, const std::string* textureFolder)
+void Checker::model(const std::string& path, const std::string* textureFolder, bool texturesDrawn)
 {
     auto found = models_.find(path);
     if (found == models_.end()) {
-        std::vector<std::string> textures;
-        std::string why = failure_of([&] {
+        ModelFile file;
+        file.why = failure_of([&] {
             std::unique_ptr<Model> m = model_read(path);
             if (!m) dkernel_error("Error loading model '%s': %s", path.c_str(), model_error().c_str());
             for (const auto& material : m->materials)
-                if (material->texture == 1) textures.push_back(material->textureFile);
+                if (material->texture == 1) {
+                    Material named;
+                    named.name = material->name;
+                    named.textureFile = material->textureFile;
+                    file.textures.push_back(std::move(named));
+                }
             shapes_[path] = model_shape(*m);
         });
-        found = models_.emplace(path, why).first;
-        if (why.empty() && textureFolder)
-            for (const std::string& texture : textures) {
-                std::string failed = picture(*textureFolder + texture);
-                if (!failed.empty()) error("texture of model '" + path + "': " + failed);
-            }
+        found = models_.emplace(path, std::move(file)).first;
     }
-    if (!found->second.empty()) error(found->second);
+    if (!found->second.why.empty()) return error(found->second.why);
+    if (textureFolder) textures(path, found->second, *textureFolder, texturesDrawn);
+}
+
+// The textures of a model that loads, looked for as the section's load looks for them: each
+// problem once, as an error when a layer of the section draws them and a warning when not.
+void Checker::textures(const std::string& path, const ModelFile& model, const std::string& folder, bool drawn)
+{
+    // newest first, as the load goes
+    for (auto it = model.textures.rbegin(); it != model.textures.rend(); ++it) {
+        const ModelTextureFile file = model_textureFile(*it, folder, path);
+        std::string message;
+        bool isWarning = true;
+        if (file.path.empty()) {
+            message = drawn ? file.problem : model_untexturedMessage(file);
+            isWarning = !drawn;
+        } else if (std::string failed = picture(file.path); !failed.empty()) {
+            message = model_textureError(failed, *it, path);
+            isWarning = false;
+        } else {
+            message = file.warning;
+        }
+        if (message.empty() || !textureProblems_.insert(message).second) continue;
+        if (isWarning) warning(message);
+        else error(message);
+    }
+}
+
+const Checker::LayerFile& Checker::layers(const std::string& path)
+{
+    auto found = layerFiles_.find(path);
+    if (found != layerFiles_.end()) return found->second;
+    // faults at a line of the file are reported there, once; a file that cannot be read at
+    // every section naming it
+    LayerFile info;
+    std::string why = failure_of([&] {
+        FileImage file;
+        if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
+        const std::vector<RenderLayer> layers = layers_parse(file);
+        info.drawsModelTextures = layers_drawModelTextures(layers);
+        for (const RenderLayer& layer : layers) {
+            if (!layer.textured) continue;
+            std::string failed = picture(layer.textureName);
+            if (!failed.empty()) problems.push_back({file.name, layer.textureLine, failed, false});
+        }
+    });
+    if (!why.empty()) {
+        CheckProblem p = located(why, "", 0);
+        if (p.line > 0) problems.push_back(p);
+        else info.unreadable = why;
+    }
+    return layerFiles_.emplace(path, info).first->second;
 }
 
 void Checker::layerFile(const std::string& path)
 {
-    auto found = layerFiles_.find(path);
-    if (found == layerFiles_.end()) {
-        // faults at a line of the file are reported there, once; a file that cannot be read at
-        // every section naming it
-        std::string unreadable;
-        std::string why = failure_of([&] {
-            FileImage file;
-            if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
-            for (const RenderLayer& layer : layers_parse(file)) {
-                if (!layer.textured) continue;
-                std::string failed = picture(layer.textureName);
-                if (!failed.empty()) problems.push_back({path, layer.textureLine, failed, false});
-            }
-        });
-        if (!why.empty()) {
-            CheckProblem p = located(why, "", 0);
-            if (p.line > 0) problems.push_back(p);
-            else unreadable = why;
-        }
-        found = layerFiles_.emplace(path, unreadable).first;
-    }
-    if (!found->second.empty()) error(found->second);
+    const LayerFile& info = layers(path);
+    if (!info.unreadable.empty()) error(info.unreadable);
 }
 
 void Checker::music(const std::string& path)
@@ -405,6 +455,10 @@ void Checker::section(const Section& s, const std::string& prefix)
 
     const bool pictureShown = rule.pictureSwitch < 0 || s.param[rule.pictureSwitch] == 0;
     const int files = static_cast<int>(std::strlen(rule.files));
+    // a missing model texture is an error only when a layer of the section draws model textures
+    bool texturesDrawn = true;
+    if (const char* l = std::strchr(rule.files, 'l'); l && l - rule.files < s.stringCount)
+        texturesDrawn = layers(s.string[l - rule.files]).drawsModelTextures;
     for (int i = 0; i < files && i < s.stringCount; i++) {
         const std::string& name = s.string[i];
         switch (rule.files[i]) {
@@ -414,10 +468,10 @@ void Checker::section(const Section& s, const std::string& prefix)
             break;
         case 'l': layerFile(name); break;
         case 'a': music(name); break;
-        case 'M': model(s.string[i - 1] + name, &s.string[i - 1]); break;
-        case 'N': model(s.string[i - 1] + name, nullptr); break;
-        case 'S': model(name, &s.string[3]); break;
-        case 'm': model(name, nullptr); break;
+        case 'M': model(s.string[i - 1] + name, &s.string[i - 1], texturesDrawn); break;
+        case 'N': model(s.string[i - 1] + name, nullptr, false); break;
+        case 'S': model(name, &s.string[3], texturesDrawn); break;
+        case 'm': model(name, nullptr, false); break;
         default: break;
         }
     }
@@ -446,6 +500,7 @@ std::vector<CheckProblem> check_readScripts()
 {
     dkernel_defaultVariables();
     section_clearAll();
+    zfile_forgetListings();   // the folders as they are now
     std::vector<ScriptProblem> scriptProblems;
     std::vector<CheckProblem> problems;
     zfile_walk(".", [&](const std::string& path, const char* name) {
@@ -478,10 +533,16 @@ std::vector<CheckProblem> check_demo()
     if (!loading) problems.push_back({".", 0, "Loading section not found", false});
 
     Checker checker;
+    // the warnings the readers give while a section is checked are listed at that section
+    static Checker* warnedTo = nullptr;
+    warnedTo = &checker;
+    report_setWarningObserver([](const std::string& message) { warnedTo->warned(message); });
     for (const Section* s = demoSystem.sectionList; s; s = s->next) {
         std::string why = failure_of([&] { checker.section(*s); });
         if (!why.empty()) checker.problems.push_back({s->scriptFile, s->scriptLine, why, false});
     }
+    report_setWarningObserver(nullptr);
+    warnedTo = nullptr;
     problems.insert(problems.end(), checker.problems.begin(), checker.problems.end());
     for (CheckProblem& p : problems) p.path = shown_path(p.path);
     std::stable_sort(problems.begin(), problems.end(), [](const CheckProblem& a, const CheckProblem& b) {

@@ -16,6 +16,7 @@ std::string dkernel_vformat(const char* fmt, va_list args)
 }
 
 static const float noClock = 0;
+static void (*warningObserver)(const std::string&) = nullptr;
 const float* report_clock = &noClock;
 
 std::string dkernel_format(const char* fmt, ...)
@@ -43,7 +44,10 @@ void dkernel_warn(const char* fmt, ...)
     std::string text = dkernel_vformat(fmt, args);
     va_end(args);
     std::fprintf(stderr, "Warning: second %.2f, message '%s'\n", *report_clock, text.c_str());
+    if (warningObserver) warningObserver(text);
 }
+
+void report_setWarningObserver(void (*observer)(const std::string& message)) { warningObserver = observer; }
 
 std::string report_where(const std::string& path, int line, const std::string& message)
 {

@@ -19,6 +19,7 @@ std::string dkernel_format(const char* fmt, ...) __attribute__((format(printf, 1
 [[noreturn]] void dkernel_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));   // fatal error
 extern const float* report_clock;                // the second warnings name: the demo clock once the kernel set it
 void dkernel_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));                 // "Warning: second %.2f, message '%s'"
+void report_setWarningObserver(void (*observer)(const std::string& message));   // each warning handed to it too (the check mode lists them); null: none
 // Fatal script error with file and line; the editor's line says detail (the message when empty).
 [[noreturn]] void parse_error(const char* message, const char* path, int line, const std::string& detail = "");
 std::string report_where(const std::string& path, int line, const std::string& message);   // "path:line: message", without a leading "./"

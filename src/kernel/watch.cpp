@@ -172,6 +172,7 @@ void draw_timeline()
 void watch_startNoting()
 {
     watch = WatchState{};
+    zfile_forgetListings();   // a start after a failed one lists the folders afresh
     zfile_setReadObserver(note_read);
     zfile_setLive(true);   // the caches stamp what the first reading reads
 }
@@ -267,8 +268,10 @@ bool watch_reload()
     const uint64_t savedRandom = rand_state();
     SectionStore old = section_detach();
 
-    // the new demo is read as a start reads it, noting every file; no event is handled meanwhile
+    // the new demo is read as a start reads it, noting every file; no event is handled meanwhile;
+    // names in another letter case are looked for in listings made afresh
     watch.noted.clear();
+    zfile_forgetListings();
     zfile_setReadObserver(note_read);
     void (*poll)() = zfile_poll();
     zfile_setPoll(nullptr);

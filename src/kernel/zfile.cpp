@@ -4,15 +4,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "kernel/report.h"
@@ -93,8 +97,12 @@ bool zfile_load(const std::string& path, FileImage& out, size_t limit)
 {
     out.name = path;
     out.bytes.clear();
+    out.stamp = {};
     auto file = ZFile::open(path, "rb");
-    return file && file->readAll(out.bytes, limit);
+    if (!file) return false;
+    out.name = file->name();
+    out.stamp = file->stamp();
+    return file->readAll(out.bytes, limit);
 }
 
 bool zfile_exists(const std::string& path)
@@ -107,13 +115,22 @@ bool zfile_exists(const std::string& path)
     return true;
 }
 
-std::unique_ptr<ZFile> ZFile::open(const std::string& path, const char* mode)
+std::unique_ptr<ZFile> ZFile::openAs(const std::string& path, const char* mode)
 {
     zfile_noteRead(path);
     zfile_checkRegular(path);
+    // stamped before the read: a save during it is a change
+    const FileStamp stamp = zfile_live() ? zfile_stamp(path) : FileStamp{};
     ZZIP_FILE* f = zzip_fopen(path.c_str(), mode);
     if (!f) return nullptr;
-    return std::unique_ptr<ZFile>(new ZFile(f));
+    return std::unique_ptr<ZFile>(new ZFile(f, path, stamp));
+}
+
+std::unique_ptr<ZFile> ZFile::open(const std::string& path, const char* mode)
+{
+    if (auto file = openAs(path, mode)) return file;
+    const std::string found = zfile_caseFallback(path);
+    return found.empty() ? nullptr : openAs(found, mode);
 }
 
 ZFile::~ZFile() { zzip_fclose(file_); }
@@ -264,6 +281,235 @@ void zfile_walk(const std::string& root, const Visit& visit)
     Walk w{visit, {}};
     w.visited.insert({st.st_dev, st.st_ino});
     walk_folder(w, root, 0);
+}
+
+// ---- Names in another letter case ---------------------------------------------------------
+
+namespace {
+
+// An entry of a folder listing: a file or folder, or a zip archive NAME.zip listed as the
+// folder NAME it opens as. Listings are sorted by the folded name, so that the entries of one
+// name in any letter case are found without reading the whole listing.
+struct ListedEntry {
+    std::string folded;    // the name in lower case
+    std::string name;
+    std::string archive;   // the archive's path, for a folder that is one
+    bool operator<(const ListedEntry& o) const { return folded < o.folded; }
+};
+
+std::string fold_case(std::string name)
+{
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The listings made since the last forgetting, and the names already warned about.
+struct CaseListings {
+    std::string folder;                                             // the working folder they were made in
+    std::map<std::string, std::vector<ListedEntry>> folders;        // folder -> entries (none when unreadable)
+    std::map<std::string, std::vector<std::string>> archives;       // archive -> member names
+    std::set<std::string> warned;                                   // names said to be found in another case
+    int made = 0;                                                   // listings made
+};
+CaseListings caseListings;
+
+// Where a spelling has got to: a path on disk, or a folder inside a zip archive.
+struct Spelling {
+    std::string text;      // the path so far, as it is opened
+    std::string archive;   // the archive it lies in; empty on disk
+    std::string inner;     // its path inside the archive, ending in '/' (empty at the top)
+    bool respelt = false;  // a component so far is in another letter case than the name's
+    bool operator<(const Spelling& o) const { return std::tie(text, archive, inner) < std::tie(o.text, o.archive, o.inner); }
+};
+
+std::string join_path(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool is_regular(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Listings hold for the working folder they were made in.
+void listings_check_folder()
+{
+    char cwd[PATH_MAX];
+    const std::string now = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+    if (now != caseListings.folder) {
+        zfile_forgetListings();
+        caseListings.folder = now;
+    }
+}
+
+const std::vector<ListedEntry>& folder_entries(const std::string& folder)
+{
+    auto found = caseListings.folders.find(folder);
+    if (found != caseListings.folders.end()) return found->second;
+    caseListings.made++;
+    std::vector<ListedEntry> entries;
+    struct DirCloser {
+        void operator()(DIR* d) const { closedir(d); }
+    };
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    while (dir) {
+        const dirent* entry = readdir(dir.get());
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({fold_case(name), name, ""});
+        const std::string stem = archive_stem(name);
+        if (!stem.empty() && is_regular(join_path(folder, name)))
+            entries.push_back({fold_case(stem), stem, join_path(folder, name)});
+    }
+    std::sort(entries.begin(), entries.end());
+    return caseListings.folders.emplace(folder, std::move(entries)).first->second;
+}
+
+const std::vector<std::string>& archive_members(const std::string& archive)
+{
+    auto found = caseListings.archives.find(archive);
+    if (found != caseListings.archives.end()) return found->second;
+    caseListings.made++;
+    std::vector<std::string> members;
+    struct DirCloser {
+        void operator()(ZZIP_DIR* d) const { zzip_closedir(d); }
+    };
+    std::unique_ptr<ZZIP_DIR, DirCloser> dir(zzip_opendir(archive.c_str()));
+    if (dir && !zzip_dir_real(dir.get()))
+        while (ZZIP_DIRENT* entry = zzip_readdir(dir.get())) members.push_back(entry->d_name);
+    return caseListings.archives.emplace(archive, std::move(members)).first->second;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// The next component of a spelling inside an archive: the members under its folder whose
+// next component is name as written, or (when none is) in another letter case.
+void step_in_archive(const Spelling& at, const std::string& name, std::vector<Spelling>& out)
+{
+    std::set<std::string> exact, other;
+    for (const std::string& member : archive_members(at.archive)) {
+        if (member.compare(0, at.inner.size(), at.inner) != 0) continue;
+        const std::string rest = member.substr(at.inner.size());
+        const std::string component = rest.substr(0, rest.find('/'));
+        if (component == name) exact.insert(component);
+        else if (same_ignoring_case(component, name)) other.insert(component);
+    }
+    for (const std::string& component : exact.empty() ? other : exact)
+        out.push_back({join_path(at.text, component), at.archive, at.inner + component + "/", at.respelt || exact.empty()});
+}
+
+// The next component of a spelling on disk: name as written when it exists (a file or
+// folder, else an archive that opens as a folder of that name), else the entries of the
+// folder that differ from it only in letter case.
+void step_on_disk(const Spelling& at, const std::string& name, bool archives, std::vector<Spelling>& out)
+{
+    const std::string path = join_path(at.text, name);
+    struct stat st {};
+    if (name == "." || name == ".." || ::lstat(path.c_str(), &st) == 0) return out.push_back({path, "", "", at.respelt});
+    if (archives)
+        for (const char* ext : {".zip", ".ZIP"})
+            if (is_regular(path + ext)) return out.push_back({path, path + ext, "", at.respelt});
+    const std::vector<ListedEntry>& entries = folder_entries(at.text);
+    const ListedEntry key{fold_case(name), "", ""};
+    for (auto [it, end] = std::equal_range(entries.begin(), entries.end(), key); it != end; ++it) {
+        if (it->archive.empty()) out.push_back({join_path(at.text, it->name), "", "", true});
+        else if (archives) out.push_back({join_path(at.text, it->name), it->archive, "", true});
+    }
+}
+
+// Whether a spelling names a file that can be opened: a regular file on disk, or a member.
+bool is_file(const Spelling& s)
+{
+    if (s.archive.empty()) return is_regular(s.text);
+    if (s.inner.empty()) return false;   // the archive's top is a folder
+    const std::string member = s.inner.substr(0, s.inner.size() - 1);
+    const std::vector<std::string>& members = archive_members(s.archive);
+    return std::find(members.begin(), members.end(), member) != members.end();
+}
+
+}  // namespace
+
+ZFileMatch zfile_matchCase(const std::string& path, bool archives)
+{
+    if (path.empty()) return {};
+    listings_check_folder();
+    std::vector<std::string> components;
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) components.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::vector<Spelling> spellings{{path[0] == '/' ? "/" : "", "", "", false}};
+    for (const std::string& name : components) {
+        std::vector<Spelling> next;
+        for (const Spelling& at : spellings) {
+            if (at.archive.empty()) step_on_disk(at, name, archives, next);
+            else step_in_archive(at, name, next);
+            if (static_cast<int>(next.size()) > kMaxCaseMatches) break;
+        }
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end(),
+                               [](const Spelling& a, const Spelling& b) { return !(a < b) && !(b < a); }),
+                   next.end());
+        spellings = std::move(next);
+        if (spellings.empty()) return {};
+    }
+    // only names in another letter case: the name as written failed to open for another reason
+    std::set<std::string> files;
+    for (const Spelling& s : spellings)
+        if (s.respelt && is_file(s)) files.insert(s.text);
+    ZFileMatch match;
+    if (files.size() == 1) match.path = *files.begin();
+    if (files.size() > 1) match.several.assign(files.begin(), files.end());
+    return match;
+}
+
+std::string zfile_caseMessage(const std::string& written, const std::string& found)
+{
+    return dkernel_format("'%s' not found; using '%s' (letter case differs)", written.c_str(), found.c_str());
+}
+
+void zfile_warnCase(const std::string& written, const std::string& found)
+{
+    if (caseListings.warned.insert(written).second) dkernel_warn("%s", zfile_caseMessage(written, found).c_str());
+}
+
+std::string zfile_severalMessage(const std::vector<std::string>& several)
+{
+    std::string list;
+    for (const std::string& name : several) list += (list.empty() ? "'" : ", '") + name + "'";
+    return list;
+}
+
+std::string zfile_caseFallback(const std::string& path, bool archives)
+{
+    const ZFileMatch match = zfile_matchCase(path, archives);
+    if (!match.several.empty())
+        dkernel_error("'%s' not found; several names differ from it only in letter case: %s", path.c_str(),
+                      zfile_severalMessage(match.several).c_str());
+    if (!match.path.empty()) zfile_warnCase(path, match.path);
+    return match.path;
+}
+
+void zfile_forgetListings()
+{
+    const std::string folder = caseListings.folder;
+    caseListings = CaseListings{};
+    caseListings.folder = folder;
+}
+
+int zfile_listingsMade() { return caseListings.made; }
+
+bool zfile_sameFile(const std::string& name, const std::string& file, const FileStamp& stamp)
+{
+    if (!(stamp == zfile_stamp(file))) return false;
+    // found in another letter case: the name as written, appearing since, wins
+    return name == file || !zfile_stamp(name).exists;
 }
 
 // ---- Writing ----------------------------------------------------------------------------

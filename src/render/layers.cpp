@@ -18,6 +18,11 @@
 
 int layers_textureFlags() { return kTexNoMipmaps | kTexClamp | kTexModulate; }
 
+bool layers_drawModelTextures(const std::vector<RenderLayer>& layers)
+{
+    return std::any_of(layers.begin(), layers.end(), [](const RenderLayer& layer) { return layer.mode == kModeTexture; });
+}
+
 // The middle row of a picture as a one-dimensional texture (linear, clamped, modulated). The
 // picture is decoded afresh: a texture loaded from it already may have given its pixels up.
 static int layers_rampTexture(const std::string& path)

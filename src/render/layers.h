@@ -47,6 +47,10 @@ struct RenderLayer {
 // Texture properties of layer pictures: linear filtering without mipmaps, clamped, modulated.
 int layers_textureFlags();
 
+// Whether a layer of the list draws the model's own textures, the pictures its materials
+// name: the texture mode does (the environment, cell and bump modes draw the layer's picture).
+bool layers_drawModelTextures(const std::vector<RenderLayer>& layers);
+
 // The layers of a file in file order (empty for a file without layers); the pictures they
 // name are loaded and uploaded, so the OpenGL context must exist. A cell layer's picture
 // becomes a one-dimensional texture of its middle row: the colour ramp the mode reads. Fatal

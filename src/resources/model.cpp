@@ -5,8 +5,10 @@
 
 #include <strings.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -104,7 +106,7 @@ static bool textures_changed(const Model& model)
     for (const auto& material : model.materials) {
         if (material->texture <= 1) continue;
         const Texture* t = tex_array[material->texture].get();
-        if (!t || !(t->stamp == zfile_stamp(t->name))) return true;
+        if (!t || !zfile_sameFile(t->name, t->file, t->stamp)) return true;
     }
     return false;
 }
@@ -114,22 +116,30 @@ Model* model_load(const char* filename)
     // a file changed since it was read takes its slot again with the new model
     int slot = sceneCount;
     for (int i = 0; i < sceneCount; ++i) {
-        if (strcasecmp(sceneCache[i].name.c_str(), filename) != 0) continue;
-        if (!zfile_live() || (sceneCache[i].stamp == zfile_stamp(sceneCache[i].name) && !textures_changed(*sceneCache[i].model))) {
-            zfile_noteRead(sceneCache[i].name);   // used by the demo as much as a file read now
-            return sceneCache[i].model;
+        const SceneCacheEntry& entry = sceneCache[i];
+        if (strcasecmp(entry.name.c_str(), filename) != 0) continue;
+        if (!zfile_live() || (zfile_sameFile(entry.name, entry.file, entry.stamp) && !textures_changed(*entry.model))) {
+            // used by the demo as much as a file read now; a name found in another letter case
+            // is watched as written too
+            zfile_noteRead(entry.file);
+            if (entry.name != entry.file) zfile_noteRead(entry.name);
+            return entry.model;
         }
         slot = i;
         break;
     }
 
-    const FileStamp stamp = zfile_live() ? zfile_stamp(filename) : FileStamp{};   // stamped only when it may change
-    auto model = model_read(filename);
+    FileImage file;   // its stamp is taken before the read, while files may change
+    if (!model_readFile(filename, file)) {
+        lastError = "cannot be read (missing, or not a regular file)";
+        return nullptr;
+    }
+    auto model = model_parse(file.bytes.data(), file.bytes.size(), &lastError);
     if (!model) return nullptr;
 
     Model* result = model.get();
     model_store.push_back(std::move(model));
-    sceneCache[slot] = {filename, result, stamp};
+    sceneCache[slot] = {filename, result, file.stamp, file.name};
     if (slot < sceneCount) return result;
     ++sceneCount;
     if (sceneCount > kModelCacheSlots - 1) dkernel_error("Too many 3ds scenes");
@@ -175,24 +185,133 @@ MaterialLight material_light(const Material& m)
     return light;
 }
 
-void model_upload_tex(Model* model, const char* folder)
+namespace {
+
+// "C:" at the start of a name: a drive of another system (LightWave writes "C:Users/..." too).
+bool model_hasDrive(const std::string& name)
 {
+    return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+// Each component of a path, in order, '/' separated (empty ones left out).
+template <class F> void model_components(const std::string& path, F&& visit)
+{
+    for (size_t start = 0; start < path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) visit(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+}
+
+// Whether folder + name stays in the demo folder as far as the name goes: the name is
+// relative and its ".." never climbs above the demo folder, nor above the folder itself when
+// the folder is absolute or lies outside the demo folder already (the script's choice).
+bool model_nameInside(const std::string& folder, const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || model_hasDrive(name)) return false;
+    int depth = 0;
+    bool outside = !folder.empty() && folder[0] == '/';
+    model_components(folder, [&](const std::string& c) {
+        if (c == "..") outside = outside || --depth < 0;
+        else if (c != ".") depth++;
+    });
+    if (outside) depth = 0;
+    bool inside = true;
+    model_components(name, [&](const std::string& c) {
+        if (c == "..") inside = inside && --depth >= 0;
+        else if (c != ".") depth++;
+    });
+    return inside;
+}
+
+// Whether a picture is there as written, or in one other letter case (the texture manager
+// finds that one itself); several gets the names when more than one matches.
+bool model_pictureThere(const std::string& path, std::vector<std::string>& several)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return true;
+    ZFileMatch match = zfile_matchCase(path, false);   // pictures are read from the disk only
+    several = std::move(match.several);
+    return !match.path.empty();
+}
+
+}  // namespace
+
+ModelTextureFile model_textureFile(const Material& material, const std::string& folder, const std::string& modelPath)
+{
+    std::string name = material.textureFile;
+    std::replace(name.begin(), name.end(), '\\', '/');   // written on a system that separates with backslashes
+    const bool inside = model_nameInside(folder, name);
+    const std::string written = inside ? folder + name : material.textureFile;
+    const std::string label = dkernel_format("Texture '%s' of material '%s' in model '%s'", written.c_str(),
+                                             material.name.c_str(), modelPath.c_str());
+    // the file of its base name beside the model, when that is not found or points outside
+    std::string base = name.substr(name.rfind('/') + 1);
+    if (model_hasDrive(base)) base.erase(0, 2);
+    const std::string beside = modelPath.substr(0, modelPath.rfind('/') + 1) + base;
+    ModelTextureFile found;
+    found.looked = inside ? written : beside;
+    std::vector<std::string> several;
+    if (inside && model_pictureThere(written, several)) {
+        found.path = written;
+        return found;
+    }
+    if (!several.empty()) {
+        found.problem = label + ": several names differ from it only in letter case: " + zfile_severalMessage(several);
+        return found;
+    }
+    const char* why = inside ? "not found" : "outside the demo folder";
+    if (base.empty() || base == "." || base == ".." || beside == written) {
+        found.problem = label + ": " + why;
+    } else if (model_pictureThere(beside, several)) {
+        found.path = beside;
+        found.warning = dkernel_format("%s: %s; using '%s' beside the model", label.c_str(), why, beside.c_str());
+    } else if (!several.empty()) {
+        found.problem = dkernel_format("%s: %s, and several names beside the model differ from '%s' only in letter case: %s",
+                                       label.c_str(), why, beside.c_str(), zfile_severalMessage(several).c_str());
+    } else {
+        found.problem = dkernel_format("%s: %s, and no '%s' beside the model", label.c_str(), why, beside.c_str());
+    }
+    return found;
+}
+
+std::string model_untexturedMessage(const ModelTextureFile& file)
+{
+    return file.problem + "; its faces are drawn untextured (no layer of the section draws model textures)";
+}
+
+std::string model_textureError(const std::string& error, const Material& material, const std::string& modelPath)
+{
+    return dkernel_format("%s (texture of material '%s' in model '%s')", error.c_str(), material.name.c_str(),
+                          modelPath.c_str());
+}
+
+void model_upload_tex(Model* model, const char* folder, const char* modelPath, bool drawn)
+{
+    const std::string modelFile = modelPath ? modelPath : folder;
     // materials newest first, as the list runs
     for (auto it = model->materials.rbegin(); it != model->materials.rend(); ++it) {
         Material& mat = **it;
-        if (mat.texture > 1) {   // a cached model: its textures are used, and watched, by this demo too
-            tex_claim(mat.texture);
-            if (const Texture* t = tex_array[mat.texture].get()) zfile_noteRead(t->name);
-        }
+        if (mat.texture > 1) tex_noteUsed(mat.texture);   // a cached model: its textures are used, and watched, by this demo too
         if (mat.texture != 1) continue;
-        const std::string path = std::string(folder) + mat.textureFile;
-        if (path.size() > static_cast<size_t>(kModelPathMax))
+        const ModelTextureFile file = model_textureFile(mat, folder, modelFile);
+        if (file.looked.size() > static_cast<size_t>(kModelPathMax) || file.path.size() > static_cast<size_t>(kModelPathMax))
             dkernel_error("Texture path of material texture '%s' is longer than %d characters",
                           mat.textureFile.c_str(), kModelPathMax);
-        std::fprintf(stderr, "Uploading texture: %s\n", path.c_str());
-        mat.texture = tex_load(path);
-        tex_properties(mat.texture, kModelTextureFlags);
-        tex_upload(mat.texture);
+        if (file.path.empty()) {
+            if (drawn) dkernel_error("%s", file.problem.c_str());
+            // texture stays 1: a section that draws the model's textures stops on it
+            dkernel_warn("%s", model_untexturedMessage(file).c_str());
+            continue;
+        }
+        if (!file.warning.empty()) dkernel_warn("%s", file.warning.c_str());
+        std::fprintf(stderr, "Uploading texture: %s\n", file.path.c_str());
+        try {
+            mat.texture = tex_loadUploaded(file.path, kModelTextureFlags);
+        } catch (const DemoError& e) {
+            throw DemoError(model_textureError(e.what(), mat, modelFile));
+        }
     }
 }
 

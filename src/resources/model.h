@@ -153,13 +153,33 @@ struct SceneCacheEntry {
     std::string name;
     Model* model = nullptr;
     FileStamp stamp;        // the file as it was read, while watching: a changed file is read again
+    std::string file;       // the file read: name, or the name in another letter case found for it
 };
 extern SceneCacheEntry sceneCache[kModelCacheSlots];   // written by model_load and model_uncache_last
 extern int sceneCount;                                 // slots in use
 
 Model* model_load(const char* filename);               // the cached model of that name (any letter case, file unchanged), or read it; null when unreadable
 void model_uncache_last();                             // forget the newest cache entry; its model stays valid
-void model_upload_tex(Model* model, const char* folder);   // load and upload the textures the materials name
+// Load and upload the textures the materials name: folder followed by the name a material
+// gives (found in another letter case too; backslashes are separators). A name that is not
+// found there, or that points outside the demo folder (an absolute path, a drive letter, a
+// climb out with ".."), is looked for by its base name beside the model (modelPath's folder;
+// folder when null), with a warning. A texture found nowhere is fatal when drawn (a layer of
+// the section draws model textures: layers_drawModelTextures); otherwise a warning, and the
+// material keeps texture 1 (known, not loaded) for a section that draws it.
+void model_upload_tex(Model* model, const char* folder, const char* modelPath = nullptr, bool drawn = true);
+// Where the picture of a material's texture is, as model_upload_tex looks for it.
+struct ModelTextureFile {
+    std::string looked;    // the path looked for first: folder and name, or the base name beside the model
+    std::string path;      // the picture to load; empty when none was found
+    std::string warning;   // to say when path is loaded: the name in another letter case, or the file beside the model
+    std::string problem;   // when none was found: "Texture 'X' of material 'M' in model 'P': why"
+};
+ModelTextureFile model_textureFile(const Material& material, const std::string& folder, const std::string& modelPath);
+// The warning for a texture found nowhere that no layer of the section draws.
+std::string model_untexturedMessage(const ModelTextureFile& file);
+// A picture's loading error as the texture of a material.
+std::string model_textureError(const std::string& error, const Material& material, const std::string& modelPath);
 void model_freeAll();                                  // empty the cache and release every model
 void model_freeUncached();                             // release the models a changed file pushed out of the cache (no section may hold them)
 std::vector<int> model_shape(const Model& model);      // the vertex count of each object, in order

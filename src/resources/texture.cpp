@@ -201,33 +201,56 @@ GLint tex_buildMipmaps(const Texture& t, const unsigned char* pixels)
 
 }   // namespace
 
-// The whole picture file; only a regular file of a sane size is read (a FIFO would block).
-std::vector<unsigned char> tex_readPicture(const std::string& path)
+namespace {
+
+// Opens a picture file for reading as picture.name: noted, and stamped while watching.
+int tex_openFile(const std::string& path, FileImage& picture)
 {
     zfile_noteRead(path);
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    picture.name = path;
+    // stamped only when files may change, and before the read: a save during it is a change
+    picture.stamp = zfile_live() ? zfile_stamp(path) : FileStamp{};
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+}  // namespace
+
+// The whole picture file; only a regular file of a sane size is read (a FIFO would block).
+FileImage tex_readPicture(const std::string& path)
+{
+    FileImage picture;
+    int fd = tex_openFile(path, picture);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        // a name written in another letter case than the file's; pictures are never read from archives
+        const int missing = errno;
+        const std::string found = zfile_caseFallback(path, false);
+        if (found.empty()) errno = missing;
+        else fd = tex_openFile(found, picture);
+    }
     if (fd < 0) dkernel_error("Error loading '%s': %s", path.c_str(), std::strerror(errno));
     struct FdCloser {
         int fd;
         ~FdCloser() { close(fd); }
     } closer{fd};
+    const char* name = picture.name.c_str();
     struct stat info {};
-    if (fstat(fd, &info) != 0) dkernel_error("Error loading '%s': %s", path.c_str(), std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) dkernel_error("Error loading '%s': %s", path.c_str(), "not a regular file");
+    if (fstat(fd, &info) != 0) dkernel_error("Error loading '%s': %s", name, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) dkernel_error("Error loading '%s': %s", name, "not a regular file");
     if (info.st_size > kMaxPictureFileBytes)
-        dkernel_error("Error loading '%s': file of %lld bytes is beyond the limit of %lld", path.c_str(),
+        dkernel_error("Error loading '%s': file of %lld bytes is beyond the limit of %lld", name,
                       static_cast<long long>(info.st_size), kMaxPictureFileBytes);
-    std::vector<unsigned char> bytes(static_cast<size_t>(info.st_size));
+    std::vector<unsigned char>& bytes = picture.bytes;
+    bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) dkernel_error("Error loading '%s': %s", path.c_str(), std::strerror(errno));
+        if (n < 0) dkernel_error("Error loading '%s': %s", name, std::strerror(errno));
         if (n == 0) break;   // the file shrank while it was read
         done += static_cast<size_t>(n);
     }
     bytes.resize(done);
-    return bytes;
+    return picture;
 }
 
 namespace {
@@ -278,11 +301,13 @@ int tex_mipmapMemory(int width, int height, int components, bool mipmapped)
     return static_cast<int>(std::min<int64_t>(bytes, INT_MAX));
 }
 
-SDL_Surface* tex_openPicture(const std::string& path, GLenum& format)
+namespace {
+
+// A picture file read whole, decoded as the texture manager takes it.
+SurfacePtr tex_decodeFile(const FileImage& picture, GLenum& format)
 {
-    // pictures are read from the file system directly, not through the archive-aware file
-    // layer, and checked before they are decoded
-    SurfacePtr decoded(tex_decodePicture(path, tex_readPicture(path)));
+    const std::string& path = picture.name;
+    SurfacePtr decoded(tex_decodePicture(path, picture.bytes));
     const SDL_PixelFormat& pf = *decoded->format;
     if (pf.palette) dkernel_error("Unsupported paletted texture '%s'", path.c_str());
     if (decoded->w <= 0 || decoded->h <= 0 || !decoded->pixels)
@@ -294,29 +319,55 @@ SDL_Surface* tex_openPicture(const std::string& path, GLenum& format)
         format = redFirst ? GL_RGBA : GL_BGRA;
     else
         dkernel_error("Unsupported format in '%s'", path.c_str());
-    return decoded.release();
+    return decoded;
+}
+
+}  // namespace
+
+SDL_Surface* tex_openPicture(const std::string& path, GLenum& format)
+{
+    // pictures are read from the file system directly, not through the archive-aware file
+    // layer, and checked before they are decoded
+    return tex_decodeFile(tex_readPicture(path), format).release();
+}
+
+void tex_noteUsed(int index)
+{
+    const Texture* t = tex_slot(index);
+    if (!t || t->file.empty()) return;
+    tex_claim(index);
+    // used by the demo as much as a file read now; a name found in another letter case is
+    // watched as written too, so that a file of that name appearing is a change
+    zfile_noteRead(t->file);
+    if (t->name != t->file) zfile_noteRead(t->name);
 }
 
 int tex_load(const std::string& path)
 {
     for (int i = 0; i < tex_count; ++i) {
-        const Texture* t = tex_array[i].get();
+        Texture* t = tex_array[i].get();
         // the file it was read from, unchanged since (a name in another letter case is the same file)
-        if (t && !t->name.empty() && tex_sameName(t->name, path) && (!zfile_live() || t->stamp == zfile_stamp(t->name))) {
-            zfile_noteRead(t->name);   // used by the demo as much as a file read now
-            tex_array[i]->users++;
-            tex_claim(i);
+        if (t && !t->name.empty() && tex_sameName(t->name, path) && (!zfile_live() || zfile_sameFile(t->name, t->file, t->stamp))) {
+            t->users++;
+            tex_noteUsed(i);
             return i;
         }
     }
 
-    // stamped only when files may change, and before the read: a save during it is a change
-    const FileStamp stamp = zfile_live() ? zfile_stamp(path) : FileStamp{};
     GLenum format = 0;
-    SurfacePtr decoded(tex_openPicture(path, format));
+    SurfacePtr decoded;
+    FileStamp stamp;
+    std::string file;
+    {
+        const FileImage picture = tex_readPicture(path);   // its bytes go once decoded
+        decoded = tex_decodeFile(picture, format);
+        stamp = picture.stamp;
+        file = picture.name;
+    }
     const int index = tex_newSlot();
     Texture& t = *tex_array[index];
     t.name = path;
+    t.file = file;
     t.stamp = stamp;
     t.surface = decoded.release();
     t.data = static_cast<unsigned char*>(t.surface->pixels);

@@ -26,7 +26,8 @@ constexpr int kTexModulate = 8;       // GL_MODULATE instead of GL_REPLACE
 constexpr int kTex1D = 16;            // one-dimensional texture
 
 struct Texture {
-    std::string name;                 // path it was loaded from; empty for tex_new textures
+    std::string name;                 // path it was loaded from, as the caller gave it; empty for tex_new textures
+    std::string file;                 // the file read: name, or the name in another letter case found for it
     unsigned char* data = nullptr;    // the surface's pixels or pixelBuffer's; null after upload unless persistent
     SDL_Surface* surface = nullptr;   // decoded image, kept until upload or resizing
     GLuint glId = ~0u;                // OpenGL name; all bits set while not uploaded
@@ -45,7 +46,7 @@ struct Texture {
     int rowLength = 0;                // bytes between rows of data (a decoded surface's pitch may pad rows)
     int users = 0;                    // tex_load and tex_new calls that handed this slot out, less tex_free calls
     std::vector<unsigned char> pixelBuffer;   // owned pixels when not the surface's
-    FileStamp stamp;                  // the picture file as it was when loaded, while watching: a changed file is loaded anew
+    FileStamp stamp;                  // file as it was when loaded, while watching: a changed file is loaded anew
 
     Texture() = default;
     Texture(const Texture&) = delete;             // owns its surface
@@ -91,9 +92,11 @@ struct PictureCheck {
     std::string warning;          // a fault the picture still loads with (a JPEG cut short)
 };
 PictureCheck tex_checkPicture(const std::string& path, const unsigned char* bytes, size_t size);
-// The bytes of a picture file, read from the file system directly (a regular file of at most
-// kMaxPictureFileBytes); fatal "Error loading '%s': %s" when it cannot be read.
-std::vector<unsigned char> tex_readPicture(const std::string& path);
+// A picture file, read from the file system directly (a regular file of at most
+// kMaxPictureFileBytes); its name is the file read (path, or the one name that differs from
+// it only in letter case when path does not exist; zfile_caseFallback). Fatal "Error loading
+// '%s': %s" when it cannot be read.
+FileImage tex_readPicture(const std::string& path);
 // Checks and decodes a picture held in memory; path names it in messages and gives the TGA
 // extension. Fatal "Error loading '%s': %s" when it cannot; the surface is the caller's.
 SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsigned char>& bytes);
@@ -103,6 +106,7 @@ SDL_Surface* tex_decodePicture(const std::string& path, const std::vector<unsign
 SDL_Surface* tex_openPicture(const std::string& path, GLenum& format);
 
 int tex_load(const std::string& path);            // decode a picture into a new slot, or return the cached one (same name, file unchanged)
+void tex_noteUsed(int index);                     // a texture used again without tex_load (a cached model's): claimed, and its file watched
 int tex_loadUploaded(const std::string& path, int flags);   // tex_load, tex_properties and tex_upload in one
 int tex_new(int width, int height, GLenum format, int components);   // a new texture with unset pixels
 void tex_properties(int index, int flags);        // kTex* flags combined with |

@@ -43,8 +43,9 @@ void load_objectShader()
     vars->model = model_load(path.c_str());
     if (!vars->model)
         section_error("ObjectShader: Error loading %s%s: %s", s.string[0].c_str(), s.string[1].c_str(), model_error().c_str());
-    model_upload_tex(vars->model, s.string[0].c_str());
     vars->layers = layers_load(s.string[2]);
+    // a missing model texture stops the section only when a layer draws the model's textures
+    model_upload_tex(vars->model, s.string[0].c_str(), path.c_str(), layers_drawModelTextures(vars->layers));
     // the one param the section requires: exactly 1 clears the depth buffer before each layer
     vars->clearDepth = s.param[0] == 1 ? 1 : 0;
     s.vars = std::move(vars);

@@ -85,8 +85,9 @@ void load_objectMatrix()
     const std::string path = s.string[0] + s.string[1];
     vars->model = model_load(path.c_str());
     if (!vars->model) section_error("error loading %s: %s", path.c_str(), model_error().c_str());
-    model_upload_tex(vars->model, s.string[0].c_str());
     vars->layers = layers_load(s.string[2]);
+    // a missing model texture stops the section only when a layer draws the model's textures
+    model_upload_tex(vars->model, s.string[0].c_str(), path.c_str(), layers_drawModelTextures(vars->layers));
     s.vars = std::move(vars);
 }
 

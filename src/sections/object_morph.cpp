@@ -81,7 +81,7 @@ void load_objectMorph()
                       start.c_str());
     vars->layers = layers_load(s.string[2]);
     std::printf("objectMorph: Base directory found in script. Loading textures...\n");
-    model_upload_tex(vars->model.get(), s.string[3].c_str());
+    model_upload_tex(vars->model.get(), s.string[3].c_str(), start.c_str(), layers_drawModelTextures(vars->layers));
     std::printf("done.\n");
     vars->morphMode = section_paramInt(s.param[1]);
     vars->clearDepth = s.param[0];

@@ -1,6 +1,7 @@
 // The live reload in-process with a real window: edits picked up at the same second with the
 // same playback state, failed edits leaving the last good demo playing with the error over
-// the picture, only changed pictures read again, textures given back, a flown camera kept.
+// the picture, only changed pictures read again, textures given back, a flown camera kept,
+// names in another letter case looked for afresh.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -248,3 +249,29 @@ TEST(WatchingModels, AChangedTextureReadsItsModelAgain)
 }
 
 }   // namespace
+
+// A picture named in another letter case than its file's: a reload looks in the folders
+// afresh, and a file of the name as written, appearing while the demo plays, is a change that
+// takes its place.
+TEST_F(Watching, NamesInAnotherLetterCaseAreLookedForAfreshAtEachReload)
+{
+    dir.mkdir("pics");
+    save_picture(dir, "pics/pic.tga", {255, 0, 0});
+    start("", section_block("background", 0, 100, 1, "string pics/Pic.TGA\n"));
+    EXPECT_EQ(centre_after_a_frame(), "255,0,0");
+
+    // renamed in another letter case again (with new colours): found in the new listing
+    fs::remove(dir.file("pics/pic.tga"));
+    save_picture(dir, "pics/PIC.tga", {0, 0, 255});
+    ASSERT_TRUE(watch_reload()) << text_banner;
+    EXPECT_EQ(centre_after_a_frame(), "0,0,255");
+
+    // the name as written appears: seen by looking at the files, and it wins
+    save_picture(dir, "pics/Pic.TGA", {0, 255, 0});
+    bool seen = false;
+    for (Uint32 begun = SDL_GetTicks(); !seen && SDL_GetTicks() - begun < 5000; SDL_Delay(10)) {
+        watch_poll();
+        seen = centre_after_a_frame() == "0,255,0";
+    }
+    EXPECT_TRUE(seen) << text_banner;
+}

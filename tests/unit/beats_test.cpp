@@ -88,7 +88,9 @@ TEST(Beats, BarAndBeatOfASecond)
     EXPECT_EQ(beats_barBeat(0, 120, 4), "1:1.00");
     EXPECT_EQ(beats_barBeat(6.5f, 120, 4), "4:2.00");
     EXPECT_EQ(beats_barBeat(5.0f, 120, 3), "4:2.00");
-    EXPECT_EQ(beats_barBeat(1.999f, 120, 4), "1:4.99");   // never "1:5.00"
+    EXPECT_EQ(beats_barBeat(1.994f, 120, 4), "1:4.99");
+    EXPECT_EQ(beats_barBeat(1.999f, 120, 4), "2:1.00");   // never "1:5.00"
+    EXPECT_EQ(beats_barBeat(1.3f, 120, 4), "1:3.60");     // a float just under 1.3 s
     EXPECT_EQ(beats_barBeat(3, 0, 4), "-");
 }
 
