@@ -291,6 +291,7 @@ bool watch_reload()
         std::copy(savedCache.begin(), savedCache.end(), std::begin(sceneCache));
         sceneCount = savedSceneCount;
         section_attach(std::move(old));
+        model_freeUncached();   // the models the attempt read, now that its records are gone
         ds = savedSystem;
         for (size_t i = 0; i < scriptCommand.size(); i++) variable_set(scriptCommand[i], before[i]);
         glDriver = savedDriver;

@@ -4,6 +4,7 @@
 #include "resources/model.h"
 
 #include <strings.h>
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdio>
@@ -152,7 +153,10 @@ void model_freeUncached()
             if (sceneCache[i].model == model.get()) return false;
         return true;
     });
+    malloc_trim(0);   // a model's arrays are large: the system gets their pages back now
 }
+
+size_t model_heldCount() { return model_store.size(); }
 
 const std::string& model_error() { return lastError; }
 

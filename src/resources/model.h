@@ -156,7 +156,8 @@ Model* model_load(const char* filename);               // the cached model of th
 void model_uncache_last();                             // forget the newest cache entry; its model stays valid
 void model_upload_tex(Model* model, const char* folder);   // load and upload the textures the materials name
 void model_freeAll();                                  // empty the cache and release every model
-void model_freeUncached();                             // release the models a changed file pushed out of the cache (no section may hold them)
+void model_freeUncached();                             // release the models out of the cache: pushed out by a changed file, or read by a reload that failed (no section may hold them)
+size_t model_heldCount();                              // models read and not released: cached, or pushed out of the cache
 std::vector<int> model_shape(const Model& model);      // the vertex count of each object, in order
 // Whether a morph from a model of shape start can take each vertex's end position from a
 // model of shape end: as many objects at least, each with as many vertices at least.
