@@ -198,7 +198,11 @@ void load_particleObject()
     const std::string path = s.string[0] + s.string[1];
     vars->model = model_load(path.c_str());
     if (!vars->model) section_error("error loading %s", s.string[1].c_str());
-    for (const MeshObject& o : vars->model->objects) vars->vertexTotal += o.vertexCount();
+    // one sprite a vertex, drawn every frame: within the limit of every sprite section
+    long long total = 0;
+    for (const MeshObject& o : vars->model->objects) total += o.vertexCount();
+    if (total > kMaxParticles) section_error("Too many sprites: %lld (at most %d)", total, kMaxParticles);
+    vars->vertexTotal = static_cast<int>(total);
     vars->sprites.resize(vars->vertexTotal);
     vars->size = s.param[0];
     vars->texture = tex_loadUploaded(s.string[2], kTexModulate);
