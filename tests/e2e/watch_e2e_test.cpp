@@ -12,6 +12,7 @@
 
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
+#include "support/frames.h"
 #include "support/tga_reader.h"
 
 namespace fs = std::filesystem;
@@ -25,15 +26,9 @@ std::string fader(const char* colour) { return section_block("efxFader", 0, 1000
 // removed, so that the folder stays small however fast the player records.
 std::string newest_centre(const DemoFolder& dir)
 {
-    std::string newest;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir.file("video"), ec))
-        if (entry.path().extension() == ".tga" && entry.path().filename().string() > newest)
-            newest = entry.path().filename().string();
-    if (newest.empty()) return "";
-    for (const auto& entry : fs::directory_iterator(dir.file("video"), ec))
-        if (entry.path().extension() == ".tga" && entry.path().filename().string() < newest) fs::remove(entry.path(), ec);
-    auto frame = tga_read_file(dir.file("video/" + newest));
+    const int newest = newest_frame(dir);
+    if (newest < 0) return "";
+    auto frame = tga_read_file(dir.file(frame_name(newest)));
     if (!frame) return "";   // still being written
     const unsigned char* p = frame->pixel(frame->width / 2, frame->height / 2);
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
@@ -93,7 +88,9 @@ TEST(WatchE2E, EditsArePickedUpWhilePlayingAndABrokenEditIsSurvived)
     dir.write("a.tvk", section_block("efxFader", 0, 1000, 1, "param 0 1 0\n"));
     EXPECT_GE(wait_for([&] { return dir.read("stderr.txt").find("Watch: not reloaded") != std::string::npos; }, 20), 0);
     EXPECT_NE(dir.read("stderr.txt").find("a.tvk:1: efxFader: 8 params needed\nError: "), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // frames drawn after the failed reload
+    const int failedAt = newest_frame(dir);
+    EXPECT_GE(wait_for([&] { return newest_frame(dir) > failedAt + 10; }, 20), 0);
     EXPECT_EQ(newest_centre(dir), "0,0,255");
 
     // mended
