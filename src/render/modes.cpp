@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "gfx/gldriver.h"
+#include "kernel/demo.h"
 #include "kernel/report.h"
 #include "render/draw.h"
 #include "render/layers.h"
@@ -168,6 +169,7 @@ void render_objectLayers(Model* model, const std::vector<RenderLayer>& layers, f
     glBlendFunc(GL_ONE, GL_ZERO);
     glDepthFunc(GL_LEQUAL);
     for (const RenderLayer& layer : layers) {
+        dkernel_stopPoint();   // many layers of a large model make a long frame
         if (clearDepth == 1) glClear(GL_DEPTH_BUFFER_BIT);
         render_layerSettings(layer);
         render_layerMode(model, layer);

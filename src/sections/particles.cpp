@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int kSpritesBetweenStopPoints = 65536;   // a stop request is looked at this often while sprites are gathered
+
 struct ParticleMatrixVars : SectionVars {
     std::unique_ptr<ParticleSystem> ps;
     int depthOff = 0;        // depth test off while drawing (param 2 = 1)
@@ -230,6 +232,7 @@ void render_particleObject()
     int k = 0;
     for (const MeshObject& o : v.model->objects) {
         for (const Vertex& vertex : o.vertices) {
+            if (k % kSpritesBetweenStopPoints == 0) dkernel_stopPoint();
             SpriteState& sprite = v.sprites[k];
             const float f = static_cast<float>(k) / static_cast<float>(v.vertexTotal);
             k++;
