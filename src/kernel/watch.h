@@ -4,7 +4,9 @@
 // and loaded again and goes on at the same second, with the same keys, playback state and
 // flown camera; pictures and models whose files did not change are not read again. A demo
 // that fails to load leaves the last good one playing, with the error over the picture and in
-// stderr.txt until a save that loads. At the top of the kernel, beside start-up.
+// stderr.txt until a save that loads. The demo's folder is watched by its path: deleted, it is
+// waited for; made anew there, it is moved into, the logs start again in it and the demo is
+// read from it. At the top of the kernel, beside start-up.
 #pragma once
 #include <string>
 

@@ -47,6 +47,16 @@ bool DemoFolder::exists(const std::string& relative) const { return fs::exists(f
 
 void DemoFolder::mkdir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
 
+static std::string read_whole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string DemoFolder::terminal() const { return read_whole(path_ + ".terminal"); }
+
 PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSeconds,
                           const std::vector<std::string>& args) const
 {
@@ -81,12 +91,7 @@ PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSecond
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.stderrText = read("stderr.txt");
     result.stdoutText = read("stdout.txt");
-    {
-        std::ifstream in(terminal, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        result.terminalText = ss.str();
-    }
+    result.terminalText = read_whole(terminal);
     std::error_code ec;
     fs::remove(terminal, ec);
     return result;

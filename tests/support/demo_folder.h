@@ -29,6 +29,9 @@ public:
     // command-line arguments, killed after timeoutSeconds.
     PlayerRun run(const std::vector<std::string>& env = {}, int timeoutSeconds = 60,
                   const std::vector<std::string>& args = {}) const;
+    // What a player that run started has written to its terminal so far (another thread may
+    // be in run); "" before it wrote anything.
+    std::string terminal() const;
 
 private:
     std::string path_;
