@@ -215,7 +215,9 @@ void Checker::model(const std::string& path, const std::string* textureFolder)
             FileImage file;
             if (!model_readFile(path, file)) dkernel_error("Error loading model '%s'", path.c_str());
             std::string reason;
-            std::unique_ptr<Model> m = model_parse(file.bytes.data(), file.bytes.size(), path, &reason);
+            bool outOfMemory = false;
+            std::unique_ptr<Model> m = model_parse(file.bytes.data(), file.bytes.size(), path, &reason, &outOfMemory);
+            if (outOfMemory) dkernel_error("%s", reason.c_str());
             if (!m) dkernel_error("Error loading model '%s': %s", path.c_str(), reason.c_str());
             for (const auto& material : m->materials)
                 if (material->texture == 1) textures.push_back(material->textureFile);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "gfx/capture.h"
 #include "gfx/gldriver.h"
@@ -153,6 +154,24 @@ bool open_logs(std::string& why)
 
 }  // namespace
 
+// A fatal error: the demo shut down, the error in the log and on the terminal; status 1.
+static int stopped_by(const DemoError& e, bool& failed)
+{
+    try {
+        dkernel_closeDemo();
+    } catch (const DemoError&) {
+        // a failure while shutting down must not hide the first error
+    }
+    // where first, as "path:line: message", for an editor; the error line stays the last
+    std::string where = e.where.empty() ? "" : e.where + "\n";
+    std::fprintf(stderr, "%sError: %s\n", where.c_str(), e.what());
+    std::fflush(stderr);
+    report_toTerminal(where + dkernel_format("Error: %s\n", e.what()));
+    report_toTerminal("travek: the full log is " + logs_folder() + "/stderr.txt\n");
+    failed = true;
+    return 1;
+}
+
 // One start of the demo and its play; failed is set when a fatal error stopped it.
 static int start_and_play(int argc, char** argv, bool& failed)
 {
@@ -185,19 +204,9 @@ static int start_and_play(int argc, char** argv, bool& failed)
         dkernel_closeDemo();
         return 0;
     } catch (const DemoError& e) {
-        try {
-            dkernel_closeDemo();
-        } catch (const DemoError&) {
-            // a failure while shutting down must not hide the first error
-        }
-        // where first, as "path:line: message", for an editor; the error line stays the last
-        std::string where = e.where.empty() ? "" : e.where + "\n";
-        std::fprintf(stderr, "%sError: %s\n", where.c_str(), e.what());
-        std::fflush(stderr);
-        report_toTerminal(where + dkernel_format("Error: %s\n", e.what()));
-        report_toTerminal("travek: the full log is " + logs_folder() + "/stderr.txt\n");
-        failed = true;
-        return 1;
+        return stopped_by(e, failed);
+    } catch (const std::bad_alloc&) {   // outside any section: reading the scripts, say
+        return stopped_by(DemoError("Out of memory"), failed);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -311,7 +312,10 @@ bool watch_reload()
         failed = true;
         message = e.what();
         where = e.where;
-    } catch (const std::exception& e) {   // a start after the end, or memory
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        message = "Out of memory";
+    } catch (const std::exception& e) {   // a start after the end
         failed = true;
         message = e.what();
     }

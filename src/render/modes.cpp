@@ -8,12 +8,14 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <new>
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
 #include "kernel/report.h"
 #include "render/draw.h"
 #include "render/layers.h"
+#include "resources/model.h"
 #include "resources/texture.h"
 
 int cube_map = -1;
@@ -159,7 +161,11 @@ void render_layerMode(Model* model, const RenderLayer& layer)
         glEnable(GL_CULL_FACE);
         glCullFace(layer.cullFace);
     }
-    mode_run(model, layer);
+    try {
+        mode_run(model, layer);
+    } catch (const std::bad_alloc&) {
+        model_outOfMemory(*model, "drawing");   // the arrays the model's faces ask for at its first draw
+    }
     if (layer.cull) glDisable(GL_CULL_FACE);
 }
 

@@ -64,27 +64,92 @@ bool model_readFile(const std::string& path, FileImage& out)
     return zfile_isRegular(path) && zfile_load(path, out, kModelFileMax);
 }
 
+namespace {
+
+// The drawing arrays at their largest (render/draw_buffered.cpp builds them at the first draw
+// of each mode), with room for the driver's copy and for the arrays being built: a triangle
+// corner in the indexed, flat and textured arrays (an index; a source, normal, position and
+// edge flag; a source, u and v, position, flag and light vector); a vertex's position, normal,
+// flag and flagged copy; a face's normal line.
+constexpr size_t kDrawBytesPerCorner = 96;
+constexpr size_t kDrawBytesPerVertex = 80;
+constexpr size_t kDrawBytesPerFace = 48;
+
+size_t megabytes(size_t bytes) { return (bytes + (size_t(1) << 20) - 1) >> 20; }
+
+size_t model_bound(size_t fileBytes) { return kModelBytesPerFileByte * fileBytes + kModelBytesBeyondFile; }
+
+}  // namespace
+
+size_t model_footprint(const Model& model)
+{
+    size_t bytes = 0;
+    for (const MeshObject& o : model.objects) {
+        bytes += o.vertices.size() * (sizeof(Vertex) + kDrawBytesPerVertex);
+        bytes += o.cornerPool.size() * sizeof(FaceCorner);
+        for (const TexCoordList& list : o.texCoordLists) bytes += list.entries.size() * sizeof(TexCoordEntry);
+        for (const auto* faces : {&o.faces, &o.transparentFaces})
+            for (const Face& f : *faces) {
+                const size_t triangleCorners = f.cornerCount >= 3 ? 3 * (f.cornerCount - 2u) : 0;
+                bytes += sizeof(Face) + kDrawBytesPerFace + triangleCorners * kDrawBytesPerCorner;
+            }
+    }
+    return bytes;
+}
+
 std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
-                                   std::string* why)
+                                   std::string* why, bool* outOfMemory)
 {
     std::unique_ptr<Model> model;
+    auto refuse = [&](const std::string& text, bool memory) {
+        if (why) *why = text;
+        if (outOfMemory) *outOfMemory = memory;
+        return nullptr;
+    };
     try {
         model = HRead3dsScene(data, size);
         if (!model) model = readLWO(data, size);
-        if (!model) {
-            if (why) *why = "'" + name + "' is neither a 3DS nor an LWO2 file";
+        if (!model) return refuse("'" + name + "' is neither a 3DS nor an LWO2 file", false);
+        // before the geometry pass, and long before the first draw, builds what the file asks for
+        const size_t needed = model_footprint(*model), bound = model_bound(size);
+        if (needed > bound)
+            return refuse(dkernel_format("Out of memory loading %s (%zu MB needed; a model may take %zu times "
+                                         "the size of its file and %zu MB more: %zu MB)",
+                                         name.c_str(), megabytes(needed), kModelBytesPerFileByte,
+                                         megabytes(kModelBytesBeyondFile), megabytes(bound)),
+                          true);
+        calculateNormals(model.get());
+        reorderFaces(model.get());
+    } catch (const ModelFormatError& e) {
+        return refuse("'" + name + "' is damaged: " + e.message, false);
+    } catch (const std::bad_alloc&) {
+        return refuse(dkernel_format("Out of memory loading %s (a file of %zu MB)", name.c_str(), megabytes(size)), true);
+    }
+    model->name = name;
+    return model;
+}
+
+std::unique_ptr<Model> model_read(const std::string& path)
+{
+    FileImage file;
+    bool outOfMemory = false;
+    try {
+        if (!model_readFile(path, file)) {
+            lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", path.c_str());
             return nullptr;
         }
-    } catch (const ModelFormatError& e) {
-        if (why) *why = "'" + name + "' is damaged: " + e.message;
-        return nullptr;
     } catch (const std::bad_alloc&) {
-        if (why) *why = "'" + name + "' is too large to read";
-        return nullptr;
+        throw OutOfMemory(dkernel_format("Out of memory loading %s (reading the file)", path.c_str()));
     }
-    calculateNormals(model.get());
-    reorderFaces(model.get());
+    auto model = model_parse(file.bytes.data(), file.bytes.size(), file.name, &lastError, &outOfMemory);
+    if (outOfMemory) throw OutOfMemory(lastError);
     return model;
+}
+
+void model_outOfMemory(const Model& model, const char* doing)
+{
+    throw OutOfMemory(dkernel_format("Out of memory %s %s (%zu MB)", doing, model.name.c_str(),
+                                     megabytes(model_footprint(model))));
 }
 
 // Whether a picture the model's materials loaded has changed since (while watching): the
@@ -114,12 +179,7 @@ Model* model_load(const char* filename)
     }
 
     const FileStamp stamp = zfile_live() ? zfile_stamp(filename) : FileStamp{};   // stamped only when it may change
-    FileImage file;
-    if (!model_readFile(filename, file)) {
-        lastError = dkernel_format("'%s' cannot be read (missing, or not a regular file)", filename);
-        return nullptr;
-    }
-    auto model = model_parse(file.bytes.data(), file.bytes.size(), file.name, &lastError);
+    auto model = model_read(filename);
     if (!model) return nullptr;
 
     Model* result = model.get();

@@ -124,6 +124,7 @@ struct MeshObject {
 };
 
 struct Model {
+    std::string name;                                   // the file it was read from, for messages
     int format = 0;                                     // 1 = 3DS, 2 = LWO2
     std::vector<std::unique_ptr<Material>> materials;   // file order: the newest is last
     std::vector<SurfaceTag> tags;                       // LWO2, file order
@@ -164,14 +165,27 @@ std::vector<int> model_shape(const Model& model);      // the vertex count of ea
 bool model_shapeFits(const std::vector<int>& start, const std::vector<int>& end);
 const std::string& model_error();                      // why the last model_load returned null
 
+// The memory a model may take, its own arrays and the drawing arrays the render modes build
+// from it at their largest, is bounded by the size of its file: a small file of huge
+// polygons would otherwise take gigabytes. A model over the bound is refused as out of memory.
+constexpr size_t kModelBytesPerFileByte = 64;
+constexpr size_t kModelBytesBeyondFile = size_t(64) << 20;
+size_t model_footprint(const Model& model);           // bytes the model and its drawing arrays take at most
+// The model of a file, read past the cache; null when it cannot be read or is damaged
+// (model_error says why). OutOfMemory (naming the file) when it would take more memory than
+// the bound gives a file of its size, or than there is.
+std::unique_ptr<Model> model_read(const std::string& path);
+[[noreturn]] void model_outOfMemory(const Model& model, const char* doing);   // OutOfMemory: "Out of memory <doing> <file> (N MB)"
+
 // Loading steps, public for the tests, the fuzz target and the benchmark.
 struct FileImage;
 bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing, not regular or over 1 GiB
 // Parse a file image: 3DS or LWO2 by content, then normals, tangents and the transparent
-// split. Null (and *why set) when the bytes are neither format or are damaged. name is only
-// used in messages.
+// split. Null (and *why set) when the bytes are neither format or are damaged, or when the
+// model would take more memory than the bound or than there is (then *outOfMemory is set
+// too). name is only used in messages.
 std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const std::string& name,
-                                   std::string* why = nullptr);
+                                   std::string* why = nullptr, bool* outOfMemory = nullptr);
 
 // The two readers on a file image, without the geometry pass. Each returns null when the
 // bytes are not its format; a damaged file of its format throws ModelFormatError.

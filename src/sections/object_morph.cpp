@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "kernel/section.h"
-#include "kernel/zfile.h"
 #include "render/draw.h"
 #include "render/layers.h"
 #include "render/modes.h"
@@ -32,12 +31,7 @@ struct ObjectMorphVars : SectionVars {
 
 // A model read from its file past the cache: a file another section already loaded is read
 // afresh, and nothing is added to the cache. Null when it cannot be read.
-std::unique_ptr<Model> objectMorph_read(const std::string& path)
-{
-    FileImage file;
-    if (!model_readFile(path, file)) return nullptr;
-    return model_parse(file.bytes.data(), file.bytes.size(), file.name);
-}
+std::unique_ptr<Model> objectMorph_read(const std::string& path) { return model_read(path); }
 
 // How far the shape has moved from start (0) to end (1) at the section's clock.
 float objectMorph_blend(int mode)
