@@ -4,9 +4,9 @@
 
 #include <SDL.h>
 #include <dirent.h>
-#include <unistd.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>

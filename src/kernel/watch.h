@@ -15,6 +15,7 @@ void watch_begin();          // after the loading pass: stamp what was read, loo
 void watch_poll();           // a look at the files when one is due, and a reload when they changed and settled
 bool watch_reload();         // read and load the demo again now; false when it failed (the old one plays on)
 void watch_end();            // stop looking; forget the files
-// After a start that failed: waits, looking at the files that start read, until one changes
-// and settles (true) or a stop signal comes (false). Needs no window.
+// After a start that failed: waits, looking at the files that start read (or the demo read,
+// when it stopped while playing), until one changes and settles (true) or a stop signal
+// comes (false). Needs no window.
 bool watch_waitForChange();

@@ -3,8 +3,8 @@
 // split, the cache slot; and the textures of the materials, loaded on request of a section.
 #include "resources/model.h"
 
-#include <strings.h>
 #include <malloc.h>
+#include <strings.h>
 #include <sys/mman.h>
 
 #include <cstdio>
@@ -110,7 +110,7 @@ std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, const
         model = HRead3dsScene(data, size);
         if (!model) model = readLWO(data, size);
         if (!model) return refuse("'" + name + "' is neither a 3DS nor an LWO2 file", false);
-        // before the geometry pass, and long before the first draw, builds what the file asks for
+        // refused before the geometry pass, and the first draw, build what the file asks for
         const size_t needed = model_footprint(*model), bound = model_bound(size);
         if (needed > bound)
             return refuse(dkernel_format("Out of memory loading %s (%zu MB needed; a model may take %zu times "

@@ -207,6 +207,7 @@ TEST_F(Watching, AFailedReloadReleasesTheModelsItRead)
     };
     save_model();
     dir.write("m.lay", "{\nmode flat\ncolor 1 1 1 1\n}\n");
+    model_freeAll();   // no model of the tests before
     start("", section_block("objectShader", 0, 100, 1, "param 0\nstring ./\nstring m.3ds\nstring m.lay\n"));
     run_frames(1);
     const size_t held = model_heldCount();
