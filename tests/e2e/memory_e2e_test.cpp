@@ -48,6 +48,8 @@ TEST(MemoryE2E, AModelTooLargeStopsThePlayerWithItsName)
          "Out of memory loading ./m.lwo (1462 MB needed; a model may take 64 times the size of its file and 64 MB "
          "more: 690 MB)"},
         // 16 MB within its bound (most of it unused points), whose arrays for drawing do not fit
+        // (the player takes about 650 MB of address space before it reads a model, the model
+        // about 150 MB more, and its first draw about 700 MB)
         {"more than there is", 3000, 870000, "Out of memory drawing ./m.lwo ("},
     };
     for (const Case& c : cases) {
