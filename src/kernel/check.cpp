@@ -475,6 +475,15 @@ void Checker::section(const Section& s, const std::string& prefix)
         default: break;
         }
     }
+    if (type == "particleObject") {   // a sprite on every vertex of the model, within the sprite limit
+        if (auto shape = shapes_.find(s.string[0] + s.string[1]); shape != shapes_.end()) {
+            long long total = 0;
+            for (int vertices : shape->second) total += vertices;
+            if (total > kMaxParticles)
+                error((prefix.empty() ? type + ": " : "") +
+                      dkernel_format("Too many sprites: %lld (at most %d)", total, kMaxParticles));
+        }
+    }
     if (type == "objectMorph") {   // the end model must cover the start model, as the load checks
         auto start = shapes_.find(s.string[0]), end = shapes_.find(s.string[1]);
         if (start != shapes_.end() && end != shapes_.end() && !model_shapeFits(start->second, end->second))

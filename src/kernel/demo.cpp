@@ -50,3 +50,8 @@ void dkernel_installSignals()
 }
 
 bool dkernel_stopRequested() { return stopSignal != 0; }
+
+void dkernel_stopPoint()
+{
+    if (stopSignal != 0) throw DemoQuit{};
+}

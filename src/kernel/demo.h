@@ -119,6 +119,9 @@ extern const char* const stateStr[6];   // "play", "play - RW", ... indexed as d
 const char* dkernel_stateName(int state);   // the stateStr entry for a state
 
 // SIGINT and SIGTERM ask the player to stop; the main loop and the loading pass end at their
-// next check, as after Escape.
+// next check, as after Escape. Loops that can make one frame long (copies, layers, sprites,
+// rays) call dkernel_stopPoint between their steps: the frame is then dropped and the main
+// loop ends as between two frames.
 void dkernel_installSignals();
 bool dkernel_stopRequested();                       // a stop signal arrived
+void dkernel_stopPoint();                           // throws DemoQuit when a stop signal arrived

@@ -9,6 +9,7 @@
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
 #include "kernel/playback.h"
+#include "kernel/report.h"
 #include "kernel/scheduler.h"
 #include "music/sound.h"
 
@@ -28,7 +29,11 @@ void dkernel_mainLoop()
             eventHandler(event);
         } else {
             if (dkernel_beforeFrame) dkernel_beforeFrame();
-            dkernel_doExec();
+            try {
+                dkernel_doExec();
+            } catch (const DemoQuit&) {
+                ds.exitDemo = 1;   // stopped inside a long frame: the rest of it is not drawn
+            }
         }
     }
 }

@@ -10,6 +10,11 @@ struct DemoError : std::runtime_error {          // a fatal error; what() is the
     using std::runtime_error::runtime_error;
     std::string where;                           // "path:line: message" when it concerns a line of a file; main writes it first
 };
+// Memory that a file's contents asked for is not there (or more than a file may ask for): a
+// fatal error that names the file; the section whose operation ran into it is named too.
+struct OutOfMemory : DemoError {
+    using DemoError::DemoError;
+};
 struct DemoQuit {};                              // the user quit during the loading pass: status 0
 
 constexpr int kMessageSize = 1024;               // messages are cut to 1023 characters

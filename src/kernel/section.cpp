@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <deque>
+#include <new>
 
 #include "kernel/demo.h"
 #include "kernel/report.h"
@@ -97,7 +98,13 @@ void section_call(Section& s, SectionOp op)
         ~Restore() { mySection = saved; }
     } restore{mySection};
     mySection = &s;
-    if (op) op();   // a null operation does nothing
+    try {
+        if (op) op();   // a null operation does nothing
+    } catch (const OutOfMemory& e) {
+        section_error("%s", e.what());   // the file that asked, in the section that read it
+    } catch (const std::bad_alloc&) {
+        section_error("Out of memory");
+    }
 }
 
 float section_progress() { return mySection->elapsed / mySection->duration; }

@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "gfx/capture.h"
 #include "gfx/gldriver.h"
 #include "kernel/check.h"
 #include "kernel/demo.h"
+#include "kernel/logs.h"
 #include "kernel/mainloop.h"
 #include "kernel/parser.h"
 #include "kernel/playback.h"
@@ -142,50 +144,34 @@ std::string usage_line(const std::string& message)
     return "travek: " + message + " (" + dkernel_usage + ")\n";
 }
 
-std::string working_folder()
-{
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? buffer : ".";
-}
-
-// A descriptor numbered above the three standard ones (a closed standard descriptor's number
-// would otherwise be taken, and lost again by dup2).
-int above_standard(int fd)
-{
-    if (fd < 0 || fd > STDERR_FILENO) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    ::close(fd);
-    return moved;
-}
-
 // Standard error and standard output go to the two logs, never through a link; the reason
 // when that cannot be done.
 bool open_logs(std::string& why)
 {
     // the terminal first, before a log could take the number of a closed standard descriptor
     report_setTerminal(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
-    std::string reason;
-    int err = above_standard(zfile_createFd("stderr.txt", reason));
-    if (err < 0) {
-        why = "cannot write the log '" + working_folder() + "/stderr.txt': " + reason;
-        return false;
-    }
-    int out = above_standard(zfile_createFd("stdout.txt", reason));
-    if (out < 0) {
-        ::close(err);
-        why = "cannot write the log '" + working_folder() + "/stdout.txt': " + reason;
-        return false;
-    }
-    std::fflush(stderr);
-    std::fflush(stdout);
-    dup2(err, STDERR_FILENO);
-    dup2(out, STDOUT_FILENO);
-    ::close(err);
-    ::close(out);
-    return true;
+    return logs_open(why);
 }
 
 }  // namespace
+
+// A fatal error: the demo shut down, the error in the log and on the terminal; status 1.
+static int stopped_by(const DemoError& e, bool& failed)
+{
+    try {
+        dkernel_closeDemo();
+    } catch (const DemoError&) {
+        // a failure while shutting down must not hide the first error
+    }
+    // where first, as "path:line: message", for an editor; the error line stays the last
+    std::string where = e.where.empty() ? "" : e.where + "\n";
+    std::fprintf(stderr, "%sError: %s\n", where.c_str(), e.what());
+    std::fflush(stderr);
+    report_toTerminal(where + dkernel_format("Error: %s\n", e.what()));
+    report_toTerminal("travek: the full log is " + logs_folder() + "/stderr.txt\n");
+    failed = true;
+    return 1;
+}
 
 // One start of the demo and its play; failed is set when a fatal error stopped it.
 static int start_and_play(int argc, char** argv, bool& failed)
@@ -219,19 +205,9 @@ static int start_and_play(int argc, char** argv, bool& failed)
         dkernel_closeDemo();
         return 0;
     } catch (const DemoError& e) {
-        try {
-            dkernel_closeDemo();
-        } catch (const DemoError&) {
-            // a failure while shutting down must not hide the first error
-        }
-        // where first, as "path:line: message", for an editor; the error line stays the last
-        std::string where = e.where.empty() ? "" : e.where + "\n";
-        std::fprintf(stderr, "%sError: %s\n", where.c_str(), e.what());
-        std::fflush(stderr);
-        report_toTerminal(where + dkernel_format("Error: %s\n", e.what()));
-        report_toTerminal("travek: the full log is " + working_folder() + "/stderr.txt\n");
-        failed = true;
-        return 1;
+        return stopped_by(e, failed);
+    } catch (const std::bad_alloc&) {   // outside any section: reading the scripts, say
+        return stopped_by(DemoError("Out of memory"), failed);
     }
 }
 

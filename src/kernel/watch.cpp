@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,11 +14,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "gfx/gldriver.h"
 #include "kernel/demo.h"
+#include "kernel/logs.h"
 #include "kernel/mainloop.h"
 #include "kernel/parser.h"
 #include "kernel/report.h"
@@ -57,6 +60,8 @@ struct FolderListing {
 
 // Everything the live reload keeps: set up by watch_startNoting, ended by watch_end.
 struct WatchState {
+    std::string folder;                       // the demo's folder by its path, made anew there or not
+    bool folderGone = false;                  // nothing at that path at the last look
     std::map<std::string, FileStamp> noted;   // names the pass running read, stamped before they were read
     std::vector<WatchedFile> files;           // what the playing demo, and a load that failed since, read
     std::map<std::string, FolderListing> listings;   // of the watched folders
@@ -173,6 +178,7 @@ void watch_startNoting()
 {
     watch = WatchState{};
     zfile_forgetListings();   // a start after a failed one lists the folders afresh
+    watch.folder = logs_folder();
     zfile_setReadObserver(note_read);
     zfile_setLive(true);   // the caches stamp what the first reading reads
 }
@@ -199,6 +205,36 @@ void watch_end()
 }
 
 namespace {
+
+// A line in the log and on the terminal.
+void watch_say(const std::string& line)
+{
+    std::fputs(line.c_str(), stderr);
+    report_toTerminal(line);
+}
+
+// The demo's folder as its path names it now; false while there is none. A folder made anew
+// there (deleted and copied again, as sync tools and a change of branch do) is moved into,
+// and the logs start again in it; every file then looks changed, and the demo is read from
+// it as after an edit.
+bool follow_folder()
+{
+    struct stat here {}, there {};
+    if (::stat(watch.folder.c_str(), &there) != 0 || !S_ISDIR(there.st_mode)) {
+        if (!watch.folderGone)
+            watch_say("Watch: the folder '" + watch.folder + "' is gone; waiting for it to be made again\n");
+        watch.folderGone = true;
+        return false;
+    }
+    watch.folderGone = false;
+    if (::stat(".", &here) == 0 && here.st_dev == there.st_dev && here.st_ino == there.st_ino) return true;
+    if (chdir(watch.folder.c_str()) != 0) return false;
+    // the old logs went with the old folder
+    std::string why;
+    if (!logs_open(why)) report_toTerminal("travek: " + why + "\n");
+    watch_say("Watch: the folder '" + watch.folder + "' was made anew; the demo is read from it and the logs start again\n");
+    return true;
+}
 
 // One look at the files: true when a change was seen at the look before and has stayed the
 // same since (an editor may still be writing at the first); first names a changed file.
@@ -232,7 +268,7 @@ void watch_poll()
     if (now - watch.lastLook < kLookEveryMs) return;
     watch.lastLook = now;
     std::string first;
-    if (!look_settled(first)) return;
+    if (!follow_folder() || !look_settled(first)) return;
     std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.runTime);
     watch_reload();
 }
@@ -240,11 +276,12 @@ void watch_poll()
 bool watch_waitForChange()
 {
     zfile_setReadObserver(nullptr);
-    watch_files(false);
+    // what the failed start read; after a fatal error while playing, what the demo read
+    watch_files(true);
     std::string first;
     while (!dkernel_stopRequested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kLookEveryMs));
-        if (!look_settled(first)) continue;
+        if (!follow_folder() || !look_settled(first)) continue;
         std::fprintf(stderr, "Watch: '%s' changed\n", first.c_str());
         return true;
     }
@@ -291,7 +328,10 @@ bool watch_reload()
         failed = true;
         message = e.what();
         where = e.where;
-    } catch (const std::exception& e) {   // a start after the end, or memory
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        message = "Out of memory";
+    } catch (const std::exception& e) {   // a start after the end
         failed = true;
         message = e.what();
     }
@@ -307,6 +347,7 @@ bool watch_reload()
         std::copy(savedCache.begin(), savedCache.end(), std::begin(sceneCache));
         sceneCount = savedSceneCount;
         section_attach(std::move(old));
+        model_freeUncached();   // the models the attempt read, now that its records are gone
         ds = savedSystem;
         for (size_t i = 0; i < scriptCommand.size(); i++) variable_set(scriptCommand[i], before[i]);
         glDriver = savedDriver;

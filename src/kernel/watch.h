@@ -4,7 +4,9 @@
 // and loaded again and goes on at the same second, with the same keys, playback state and
 // flown camera; pictures and models whose files did not change are not read again. A demo
 // that fails to load leaves the last good one playing, with the error over the picture and in
-// stderr.txt until a save that loads. At the top of the kernel, beside start-up.
+// stderr.txt until a save that loads. The demo's folder is watched by its path: deleted, it is
+// waited for; made anew there, it is moved into, the logs start again in it and the demo is
+// read from it. At the top of the kernel, beside start-up.
 #pragma once
 #include <string>
 
@@ -13,6 +15,7 @@ void watch_begin();          // after the loading pass: stamp what was read, loo
 void watch_poll();           // a look at the files when one is due, and a reload when they changed and settled
 bool watch_reload();         // read and load the demo again now; false when it failed (the old one plays on)
 void watch_end();            // stop looking; forget the files
-// After a start that failed: waits, looking at the files that start read, until one changes
-// and settles (true) or a stop signal comes (false). Needs no window.
+// After a start that failed: waits, looking at the files that start read (or the demo read,
+// when it stopped while playing), until one changes and settles (true) or a stop signal
+// comes (false). Needs no window.
 bool watch_waitForChange();

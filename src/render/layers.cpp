@@ -157,6 +157,8 @@ std::vector<RenderLayer> layers_parse(const FileImage& file)
         char first = line.empty() ? '\0' : line[0];
         if (first == ';' || lines_isEnd(first) || first == '}') continue;
         if (first == '{') {
+            if (layers.size() == kMaxLayers)
+                at.fail(dkernel_format("Too many layers: at most %d in a file", kMaxLayers).c_str());
             layers.emplace_back();
             continue;
         }

@@ -44,6 +44,10 @@ struct RenderLayer {
     int texture = 0;                   // texture index once layers_load uploaded the picture
 };
 
+// Layers one file may define: each draws the whole model every frame, so a file of more is
+// refused ("Too many layers") rather than making every frame last for minutes.
+constexpr int kMaxLayers = 1024;
+
 // Texture properties of layer pictures: linear filtering without mipmaps, clamped, modulated.
 int layers_textureFlags();
 
@@ -55,7 +59,7 @@ bool layers_drawModelTextures(const std::vector<RenderLayer>& layers);
 // name are loaded and uploaded, so the OpenGL context must exist. A cell layer's picture
 // becomes a one-dimensional texture of its middle row: the colour ramp the mode reads. Fatal
 // "Error loading '%s'" when the file cannot be read, and the parser's fatal error with file
-// and line on a bad line or a picture that cannot be loaded.
+// and line on a bad line, a layer past kMaxLayers or a picture that cannot be loaded.
 std::vector<RenderLayer> layers_load(const std::string& path);
 
 // The layers of a file's bytes; textureName is kept, no picture is read. Messages name file.name.

@@ -8,11 +8,14 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <new>
 
 #include "gfx/gldriver.h"
+#include "kernel/demo.h"
 #include "kernel/report.h"
 #include "render/draw.h"
 #include "render/layers.h"
+#include "resources/model.h"
 #include "resources/texture.h"
 
 int cube_map = -1;
@@ -164,7 +167,12 @@ void render_layerMode(Model* model, const RenderLayer& layer)
     // along every axis.
     const GLboolean rescaled = glIsEnabled(GL_RESCALE_NORMAL);
     if (!rescaled) glEnable(GL_RESCALE_NORMAL);
-    mode_run(model, layer);
+    try {
+        mode_run(model, layer);
+    } catch (const std::bad_alloc&) {
+        if (!rescaled) glDisable(GL_RESCALE_NORMAL);
+        model_outOfMemory(*model, "drawing");   // the arrays the model's faces ask for at its first draw
+    }
     if (!rescaled) glDisable(GL_RESCALE_NORMAL);
     if (layer.cull) glDisable(GL_CULL_FACE);
 }
@@ -175,6 +183,7 @@ void render_objectLayers(Model* model, const std::vector<RenderLayer>& layers, f
     glBlendFunc(GL_ONE, GL_ZERO);
     glDepthFunc(GL_LEQUAL);
     for (const RenderLayer& layer : layers) {
+        dkernel_stopPoint();   // many layers of a large model make a long frame
         if (clearDepth == 1) glClear(GL_DEPTH_BUFFER_BIT);
         render_layerSettings(layer);
         render_layerMode(model, layer);

@@ -3,6 +3,7 @@
 // split, the cache slot; and the textures of the materials, loaded on request of a section.
 #include "resources/model.h"
 
+#include <malloc.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -66,37 +67,93 @@ bool model_readFile(const std::string& path, FileImage& out)
     return zfile_isRegular(path) && zfile_load(path, out, kModelFileMax);
 }
 
-std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, std::string* why)
+namespace {
+
+// The drawing arrays at their largest (render/draw_buffered.cpp builds them at the first draw
+// of each mode), with room for the driver's copy and for the arrays being built: a triangle
+// corner in the indexed, flat and textured arrays (an index; a source, normal, position and
+// edge flag; a source, u and v, position, flag and light vector); a vertex's position, normal,
+// flag and flagged copy; a face's normal line.
+constexpr size_t kDrawBytesPerCorner = 96;
+constexpr size_t kDrawBytesPerVertex = 80;
+constexpr size_t kDrawBytesPerFace = 48;
+
+size_t megabytes(size_t bytes) { return (bytes + (size_t(1) << 20) - 1) >> 20; }
+
+size_t model_bound(size_t fileBytes) { return kModelBytesPerFileByte * fileBytes + kModelBytesBeyondFile; }
+
+}  // namespace
+
+size_t model_footprint(const Model& model)
+{
+    size_t bytes = 0;
+    for (const MeshObject& o : model.objects) {
+        bytes += o.vertices.size() * (sizeof(Vertex) + kDrawBytesPerVertex);
+        bytes += o.cornerPool.size() * sizeof(FaceCorner);
+        for (const TexCoordList& list : o.texCoordLists) bytes += list.entries.size() * sizeof(TexCoordEntry);
+        for (const auto* faces : {&o.faces, &o.transparentFaces})
+            for (const Face& f : *faces) {
+                const size_t triangleCorners = f.cornerCount >= 3 ? 3 * (f.cornerCount - 2u) : 0;
+                bytes += sizeof(Face) + kDrawBytesPerFace + triangleCorners * kDrawBytesPerCorner;
+            }
+    }
+    return bytes;
+}
+
+std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, std::string* why, bool* outOfMemory)
 {
     std::unique_ptr<Model> model;
+    auto refuse = [&](const std::string& text, bool memory) {
+        if (why) *why = text;
+        if (outOfMemory) *outOfMemory = memory;
+        return nullptr;
+    };
     try {
         model = HRead3dsScene(data, size);
         if (!model) model = readLWO(data, size);
-        if (!model) {
-            if (why) *why = "neither a 3DS nor an LWO2 file";
-            return nullptr;
-        }
+        if (!model) return refuse("neither a 3DS nor an LWO2 file", false);
+        // refused before the triangles, the geometry pass and the first draw build what the file asks for
+        const size_t needed = model_footprint(*model), bound = model_bound(size);
+        if (needed > bound)
+            return refuse(dkernel_format("%zu MB needed; a model may take %zu times the size of its file and %zu MB "
+                                         "more: %zu MB",
+                                         megabytes(needed), kModelBytesPerFileByte, megabytes(kModelBytesBeyondFile),
+                                         megabytes(bound)),
+                          true);
         triangulatePolygons(model.get());
+        calculateNormals(model.get());
+        reorderFaces(model.get());
     } catch (const ModelFormatError& e) {
-        if (why) *why = "damaged: " + e.message;
-        return nullptr;
+        return refuse("damaged: " + e.message, false);
     } catch (const std::bad_alloc&) {
-        if (why) *why = "too large to read";
-        return nullptr;
+        return refuse(dkernel_format("a file of %zu MB", megabytes(size)), true);
     }
-    calculateNormals(model.get());
-    reorderFaces(model.get());
     return model;
 }
 
-std::unique_ptr<Model> model_read(const std::string& path)
+std::unique_ptr<Model> model_read(const std::string& path, FileImage* image)
 {
-    FileImage file;
-    if (!model_readFile(path, file)) {
-        lastError = "cannot be read (missing, or not a regular file)";
-        return nullptr;
+    FileImage own;
+    FileImage& file = image ? *image : own;
+    try {
+        if (!model_readFile(path, file)) {
+            lastError = "cannot be read (missing, or not a regular file)";
+            return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory(dkernel_format("Out of memory loading %s (reading the file)", path.c_str()));
     }
-    return model_parse(file.bytes.data(), file.bytes.size(), &lastError);
+    bool outOfMemory = false;
+    auto model = model_parse(file.bytes.data(), file.bytes.size(), &lastError, &outOfMemory);
+    if (outOfMemory) throw OutOfMemory(dkernel_format("Out of memory loading %s (%s)", file.name.c_str(), lastError.c_str()));
+    if (model) model->name = file.name;
+    return model;
+}
+
+void model_outOfMemory(const Model& model, const char* doing)
+{
+    throw OutOfMemory(dkernel_format("Out of memory %s %s (%zu MB)", doing, model.name.c_str(),
+                                     megabytes(model_footprint(model))));
 }
 
 // Whether a picture the model's materials loaded has changed since (while watching): the
@@ -129,12 +186,8 @@ Model* model_load(const char* filename)
         break;
     }
 
-    FileImage file;   // its stamp is taken before the read, while files may change
-    if (!model_readFile(filename, file)) {
-        lastError = "cannot be read (missing, or not a regular file)";
-        return nullptr;
-    }
-    auto model = model_parse(file.bytes.data(), file.bytes.size(), &lastError);
+    FileImage file;   // its name and stamp: the file found, stamped before the read while files may change
+    auto model = model_read(filename, &file);
     if (!model) return nullptr;
 
     Model* result = model.get();
@@ -168,7 +221,10 @@ void model_freeUncached()
             if (sceneCache[i].model == model.get()) return false;
         return true;
     });
+    malloc_trim(0);   // a model's arrays are large: the system gets their pages back now
 }
+
+size_t model_heldCount() { return model_store.size(); }
 
 const std::string& model_error() { return lastError; }
 

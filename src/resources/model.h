@@ -129,6 +129,7 @@ struct MeshObject {
 };
 
 struct Model {
+    std::string name;                                   // the file it was read from, for messages
     int format = 0;                                     // 1 = 3DS, 2 = LWO2
     std::vector<std::unique_ptr<Material>> materials;   // file order: the newest is last
     std::vector<SurfaceTag> tags;                       // LWO2, file order
@@ -181,14 +182,15 @@ std::string model_untexturedMessage(const ModelTextureFile& file);
 // A picture's loading error as the texture of a material.
 std::string model_textureError(const std::string& error, const Material& material, const std::string& modelPath);
 void model_freeAll();                                  // empty the cache and release every model
-void model_freeUncached();                             // release the models a changed file pushed out of the cache (no section may hold them)
+void model_freeUncached();                             // release the models out of the cache: pushed out by a changed file, or read by a reload that failed (no section may hold them)
+size_t model_heldCount();                              // models read and not released: cached, or pushed out of the cache
 std::vector<int> model_shape(const Model& model);      // the vertex count of each object, in order
 // Whether a morph from a model of shape start can take each vertex's end position from a
 // model of shape end: as many objects at least, each with as many vertices at least.
 bool model_shapeFits(const std::vector<int>& start, const std::vector<int>& end);
 // Why the last model_load or model_read refused its file, without the file's name, for the
 // caller's "Error loading <file>: <why>": "cannot be read (...)", "neither a 3DS nor an LWO2
-// file", "damaged: <what>" or "too large to read".
+// file", "damaged: <what>".
 const std::string& model_error();
 
 // What lighting makes of a material: the colour of the highlight (the specular colour scaled
@@ -202,16 +204,28 @@ struct MaterialLight {
 constexpr float kMaxShininessExponent = 128;   // OpenGL's largest GL_SHININESS
 MaterialLight material_light(const Material& material);
 
+// The memory a model may take, its own arrays and the drawing arrays the render modes build
+// from it at their largest, is bounded by the size of its file: a small file of huge
+// polygons would otherwise take gigabytes. A model over the bound is refused as out of memory.
+constexpr size_t kModelBytesPerFileByte = 64;
+constexpr size_t kModelBytesBeyondFile = size_t(64) << 20;
+size_t model_footprint(const Model& model);           // bytes the model and its drawing arrays take at most
+[[noreturn]] void model_outOfMemory(const Model& model, const char* doing);   // OutOfMemory: "Out of memory <doing> <file> (N MB)"
+
 // Loading steps, public for the tests, the fuzz target and the benchmark.
 struct FileImage;
 bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing, not regular or over 1 GiB
 // A model file read and parsed past the cache; null, with the reason in model_error(), when
-// it cannot be read or is refused.
-std::unique_ptr<Model> model_read(const std::string& path);
+// it cannot be read or is refused; OutOfMemory (naming the file) when it would take more
+// memory than the bound gives a file of its size, or than there is. image, when given,
+// keeps the file read (its name as found and its stamp).
+std::unique_ptr<Model> model_read(const std::string& path, FileImage* image = nullptr);
 // Parse a file image: 3DS or LWO2 by content, then the triangles of concave polygons,
 // normals, tangents and the transparent split. Null (and *why set, as model_error says it)
-// when the bytes are neither format or are damaged.
-std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, std::string* why = nullptr);
+// when the bytes are neither format or are damaged, or when the model would take more
+// memory than the bound or than there is (then *outOfMemory is set too).
+std::unique_ptr<Model> model_parse(const unsigned char* data, size_t size, std::string* why = nullptr,
+                                   bool* outOfMemory = nullptr);
 
 // The two readers on a file image, without the geometry pass. Each returns null when the
 // bytes are not its format; a damaged file of its format throws ModelFormatError.

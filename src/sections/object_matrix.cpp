@@ -105,6 +105,7 @@ void render_objectMatrix()
         render_layerSettings(layer);
         glPushMatrix();   // every layer starts its chain at the placement
         for (int k = 0; k < v.copies; k++) {
+            dkernel_stopPoint();   // a long chain of a large model takes minutes
             if (demoSystem.debug && demoSystem.showTiming) {
                 AxisDrawing();
                 glColor4fv(layer.color.data());   // the gizmo leaves white behind: the copy keeps its layer colour

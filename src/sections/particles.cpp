@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr int kSpritesBetweenStopPoints = 65536;   // a stop request is looked at this often while sprites are gathered
+
 struct ParticleMatrixVars : SectionVars {
     std::unique_ptr<ParticleSystem> ps;
     int depthOff = 0;        // depth test off while drawing (param 2 = 1)
@@ -198,7 +200,11 @@ void load_particleObject()
     const std::string path = s.string[0] + s.string[1];
     vars->model = model_load(path.c_str());
     if (!vars->model) section_error("error loading %s: %s", s.string[1].c_str(), model_error().c_str());
-    for (const MeshObject& o : vars->model->objects) vars->vertexTotal += o.vertexCount();
+    // one sprite a vertex, drawn every frame: within the limit of every sprite section
+    long long total = 0;
+    for (const MeshObject& o : vars->model->objects) total += o.vertexCount();
+    if (total > kMaxParticles) section_error("Too many sprites: %lld (at most %d)", total, kMaxParticles);
+    vars->vertexTotal = static_cast<int>(total);
     vars->sprites.resize(vars->vertexTotal);
     vars->size = s.param[0];
     vars->texture = tex_loadUploaded(s.string[2], kTexModulate);
@@ -226,6 +232,7 @@ void render_particleObject()
     int k = 0;
     for (const MeshObject& o : v.model->objects) {
         for (const Vertex& vertex : o.vertices) {
+            if (k % kSpritesBetweenStopPoints == 0) dkernel_stopPoint();
             SpriteState& sprite = v.sprites[k];
             const float f = static_cast<float>(k) / static_cast<float>(v.vertexTotal);
             k++;

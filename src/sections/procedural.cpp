@@ -262,6 +262,7 @@ void render_ray()
     float step[3];
     for (int k = 0; k < 3; k++) step[k] = n > 0 ? (v.end[k] - v.start[k]) / static_cast<float>(n) : 0;
     for (int ray = 0; ray < v.rays; ray++) {
+        dkernel_stopPoint();
         if (v.reseed > static_cast<float>(myRand() % 1000) * 0.001f) recalculateRaySeed(v);
         float p[3] = {v.start[0], v.start[1], v.start[2]};
         for (int j = 0; j < n; j++) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/demo_folder.h"
+#include "support/demo_script.h"
 #include "support/model_writer.h"
 #include "support/picture.h"
 
@@ -173,4 +174,29 @@ TEST(CheckE2E, MorphEndModelMustCoverTheStartModel)
     EXPECT_EQ(lines[0], "demo.tvk:1: objectMorph: ObjectMorph: end object data/box.3ds has fewer objects or vertices "
                         "than start object data/big.3ds");
     EXPECT_EQ(lines[1], "1 error, 0 warnings");
+}
+
+// particleObject puts a sprite on every vertex: a model of more vertices than the sprite
+// limit is refused by the load and by the check mode alike, at the section's line.
+TEST(CheckE2E, ParticleObjectModelOfMoreVerticesThanTheSpriteLimit)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nsound 0\ndemo_end 1\n");
+    write_tga_picture(dir.file("dot.tga"), 4, 4, 3, [](int, int) { return PictureColor{255, 255, 255}; });
+    dir.write("window.spl", "0 1\n");
+    dir.write("place.spl", "1 1 1 0 0 0 0 0 0\n");
+    TestMesh points;   // 2097153 vertices, no face
+    points.points.resize(2097153, {0, 0, 0});
+    write_bytes(dir.file("many.lwo"), lwo_mesh_file({points}));
+    dir.write("a.tvk", "[particleObject]\nstart 0\nend 1\nlayer 1\nparam 0.1\nstring ./\nstring many.lwo\n"
+                       "string dot.tga\nspline place.spl\nspline window.spl\n");
+    const std::string refusal = "particleObject: Too many sprites: 2097153 (at most 2097152)";
+
+    PlayerRun run = dir.run();
+    EXPECT_EQ(run.status, 1) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("a.tvk:1: " + refusal + "\n"), std::string::npos) << run.stderrText;
+
+    run = check(dir);
+    EXPECT_EQ(run.status, 1) << run.terminalText;
+    EXPECT_EQ(run.terminalText, "a.tvk:1: " + refusal + "\n1 error, 0 warnings\n");
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "kernel/demo.h"
@@ -19,6 +20,7 @@
 #include "support/demo_script.h"
 #include "support/frames.h"
 #include "support/kernel_run.h"
+#include "support/model_writer.h"
 #include "unit/sound_audio.h"
 
 using namespace sound_test;
@@ -523,6 +525,56 @@ TEST(RecordingE2E, StopSignalsEndThePlayerAsEscapeDoes)
         std::string log = dir.read("stderr.txt");
         EXPECT_FALSE(contains(log, "Line 400000..."));
         EXPECT_FALSE(contains(log, "Error"));
+    }
+}
+
+TEST(RecordingE2E, AStopSignalEndsAFrameThatTakesMinutes)
+{
+    // frames of minutes without the stop points: a chain of a million copies of a model of
+    // 3042 triangles, and 40 sections drawing 1024 layers of a model of 64082 triangles
+    auto chain = [](const DemoFolder& dir) {
+        write_bytes(dir.file("grid.lwo"), lwo_mesh_file({test_grid_mesh(39, 39)}));
+        dir.write("one.lay", "{\nmode flat\ncolor 1 1 1 1\n}\n");
+        dir.write("place.spl", "1 1 1 0 0 0 0 0 0\n");
+        dir.write("step.spl", "1 1 1 0 0 0 0.001 0 0\n");
+        dir.write("a.tvk", section_block("objectMatrix", 0, 1000, 1,
+                                         "param 0 1000000 0\nstring ./\nstring grid.lwo\nstring one.lay\n"
+                                         "spline place.spl\nspline step.spl\n"));
+    };
+    auto layers = [](const DemoFolder& dir) {
+        write_bytes(dir.file("grid.lwo"), lwo_mesh_file({test_grid_mesh(179, 179)}));
+        std::string many;
+        for (int i = 0; i < 1024; i++) many += "{\nmode flat\ncolor 1 1 1 1\n}\n";
+        dir.write("many.lay", many);
+        std::string sections;
+        for (int i = 0; i < 40; i++)
+            sections += section_block("objectShader", 0, 1000, 1, "param 0\nstring ./\nstring grid.lwo\nstring many.lay\n");
+        dir.write("a.tvk", sections);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const DemoFolder&)> write;
+        const char* record;
+    } cases[] = {
+        {"copies", chain, "record 0\n"},
+        {"layers", layers, "record 0\n"},
+        {"copies while recording", chain, "record 1\nrecord_fps 10\n"},
+    };
+    for (const Case& c : cases) {
+        DemoFolder dir;
+        write_demo_base(dir, std::string(kSmall) + c.record + "sound 0\ndemo_end 1000\n");
+        c.write(dir);
+        Background player(dir);
+        ASSERT_TRUE(wait_for(dir, "stderr.txt", "Demo inited successfully.\n", 60)) << c.name;
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(player.pid, SIGTERM);
+        // generous for a loaded machine; without the stop points the first frame lasts minutes
+        EXPECT_EQ(player.wait(60), 0) << c.name;
+        std::printf("%s: ended %.3f s after the signal\n", c.name,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count());
+        EXPECT_TRUE(contains(dir.read("stderr.txt"), "Main loop ended successfully.\n")) << c.name;
+        EXPECT_FALSE(contains(dir.read("stderr.txt"), "Error")) << c.name;
+        EXPECT_EQ(count_frames(dir), 0) << c.name << ": the frame stopped part way is not recorded";
     }
 }
 

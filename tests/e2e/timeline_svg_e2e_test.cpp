@@ -23,8 +23,9 @@ struct Bar {
 // The bars of an SVG file, as Python's XML parser reads them; empty when it is not XML.
 std::vector<Bar> read_bars(const std::string& svg, std::string& error)
 {
+    // from "/": an earlier test may have left this process in a folder since removed
     const std::string command =
-        "python3 -c \"import sys, xml.etree.ElementTree as E\n"
+        "cd / && python3 -c \"import sys, xml.etree.ElementTree as E\n"
         "ns = '{http://www.w3.org/2000/svg}'\n"
         "for g in E.parse(sys.argv[1]).iter(ns + 'g'):\n"
         "    if 'section' not in g.get('class', '').split(): continue\n"

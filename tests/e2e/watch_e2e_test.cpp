@@ -12,6 +12,7 @@
 
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
+#include "support/frames.h"
 #include "support/tga_reader.h"
 
 namespace fs = std::filesystem;
@@ -25,15 +26,9 @@ std::string fader(const char* colour) { return section_block("efxFader", 0, 1000
 // removed, so that the folder stays small however fast the player records.
 std::string newest_centre(const DemoFolder& dir)
 {
-    std::string newest;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir.file("video"), ec))
-        if (entry.path().extension() == ".tga" && entry.path().filename().string() > newest)
-            newest = entry.path().filename().string();
-    if (newest.empty()) return "";
-    for (const auto& entry : fs::directory_iterator(dir.file("video"), ec))
-        if (entry.path().extension() == ".tga" && entry.path().filename().string() < newest) fs::remove(entry.path(), ec);
-    auto frame = tga_read_file(dir.file("video/" + newest));
+    const int newest = newest_frame(dir);
+    if (newest < 0) return "";
+    auto frame = tga_read_file(dir.file(frame_name(newest)));
     if (!frame) return "";   // still being written
     const unsigned char* p = frame->pixel(frame->width / 2, frame->height / 2);
     return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
@@ -54,10 +49,10 @@ double wait_for(const std::function<bool()>& done, double timeout)
 // moves about as fast as the wall clock); stopped as Ctrl+C would, also when a test ends early.
 class Player {
 public:
-    explicit Player(const DemoFolder& dir) : dir_(dir)
+    explicit Player(const DemoFolder& dir, const std::string& recordFolder = "video") : dir_(dir)
     {
-        thread_ = std::thread([this] {
-            run_ = dir_.run({}, 90, {"--watch", "--record", "video", "--fps", "1000", "--size", "64x64"});
+        thread_ = std::thread([this, recordFolder] {
+            run_ = dir_.run({}, 90, {"--watch", "--record", recordFolder, "--fps", "1000", "--size", "64x64"});
         });
     }
     ~Player() { stop(); }
@@ -93,7 +88,9 @@ TEST(WatchE2E, EditsArePickedUpWhilePlayingAndABrokenEditIsSurvived)
     dir.write("a.tvk", section_block("efxFader", 0, 1000, 1, "param 0 1 0\n"));
     EXPECT_GE(wait_for([&] { return dir.read("stderr.txt").find("Watch: not reloaded") != std::string::npos; }, 20), 0);
     EXPECT_NE(dir.read("stderr.txt").find("a.tvk:1: efxFader: 8 params needed\nError: "), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // frames drawn after the failed reload
+    const int failedAt = newest_frame(dir);
+    EXPECT_GE(wait_for([&] { return newest_frame(dir) > failedAt + 10; }, 20), 0);
     EXPECT_EQ(newest_centre(dir), "0,0,255");
 
     // mended
@@ -144,4 +141,59 @@ TEST(WatchE2E, TheTimelineIsDrawnAgainAfterAReload)
     stop_player(dir.path());
     player.join();
     EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
+TEST(WatchE2E, AFolderDeletedAndMadeAgainIsPlayedFromTheNewOne)
+{
+    // as "rm -rf demo; cp -r next demo": the player waits while the folder is gone, then plays
+    // the new one, and its logs start again in it; the frames go outside the demo folder
+    DemoFolder dir, next, out;
+    write_demo_base(dir, "sound 0\ndemo_end 1000\n");
+    dir.write("a.tvk", fader("1 0 0"));
+    write_demo_base(next, "sound 0\ndemo_end 1000\n");
+    next.write("a.tvk", fader("0 0 1"));
+    Player player(dir, out.file("video"));
+    ASSERT_GE(wait_for([&] { return newest_centre(out) == "255,0,0"; }, 30), 0) << dir.read("stderr.txt");
+
+    fs::remove_all(dir.path());
+    const std::string gone = "Watch: the folder '" + dir.path() + "' is gone; waiting for it to be made again\n";
+    EXPECT_GE(wait_for([&] { return dir.terminal().find(gone) != std::string::npos; }, 20), 0) << dir.terminal();
+    EXPECT_EQ(newest_centre(out), "255,0,0");   // the demo in memory plays on meanwhile
+    fs::copy(next.path(), dir.path(), fs::copy_options::recursive);
+    EXPECT_GE(wait_for([&] { return newest_centre(out) == "0,0,255"; }, 30), 0) << dir.terminal();
+
+    const PlayerRun& run = player.stop();
+    EXPECT_EQ(run.status, 0) << run.terminalText;
+    const std::string madeAnew = "Watch: the folder '" + dir.path() + "' was made anew; the demo is read from it and the logs start again\n";
+    EXPECT_EQ(run.stderrText.rfind(madeAnew, 0), 0u) << run.stderrText;   // the first line of the new log
+    EXPECT_NE(run.stderrText.find("Watch: reloaded in "), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("Main loop ended successfully."), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.terminalText.find(madeAnew), std::string::npos) << run.terminalText;
+}
+
+TEST(WatchE2E, ARecordingIntoADeletedFolderStartsAgainInTheNewOne)
+{
+    // the frames cannot be written while the folder is gone: that stops the demo as a fatal
+    // error does, and the new folder starts it again
+    DemoFolder dir, next;
+    write_demo_base(dir, "sound 0\ndemo_end 1000\n");
+    dir.write("a.tvk", fader("1 0 0"));
+    write_demo_base(next, "sound 0\ndemo_end 1000\n");
+    next.write("a.tvk", fader("0 0 1"));
+    Player player(dir);
+    ASSERT_GE(wait_for([&] { return newest_centre(dir) == "255,0,0"; }, 30), 0) << dir.read("stderr.txt");
+
+    // removed while the player writes frames into it
+    std::error_code ec;
+    EXPECT_GE(wait_for([&] { return fs::remove_all(dir.path(), ec), !fs::exists(dir.path()); }, 20), 0);
+    EXPECT_GE(wait_for([&] { return dir.terminal().find("waiting for a change") != std::string::npos; }, 20), 0)
+        << dir.terminal();
+    fs::copy(next.path(), dir.path(), fs::copy_options::recursive);
+    EXPECT_GE(wait_for([&] { return newest_centre(dir) == "0,0,255"; }, 30), 0) << dir.terminal();
+
+    const PlayerRun& run = player.stop();
+    EXPECT_EQ(run.status, 0) << run.terminalText;
+    EXPECT_NE(run.terminalText.find("Error: cannot "), std::string::npos) << run.terminalText;   // record, or write the frame
+    EXPECT_NE(run.terminalText.find("' was made anew;"), std::string::npos) << run.terminalText;
+    EXPECT_NE(run.stderrText.find("Starting up..."), std::string::npos) << run.stderrText;
 }

@@ -199,6 +199,34 @@ TEST_F(Watching, ReloadsGiveBackTheTexturesOnlyTheOldDemoUsed)
     EXPECT_EQ(live_textures(), live);
 }
 
+TEST_F(Watching, AFailedReloadReleasesTheModelsItRead)
+{
+    // written beside and renamed over, as editors save: a new file each time
+    auto save_model = [&] {
+        write_bytes(dir.file("m.saving"), tds_mesh_file({test_grid_mesh(4, 4)}));
+        fs::rename(dir.file("m.saving"), dir.file("m.3ds"));
+    };
+    save_model();
+    dir.write("m.lay", "{\nmode flat\ncolor 1 1 1 1\n}\n");
+    model_freeAll();   // no model of the tests before
+    start("", section_block("objectShader", 0, 100, 1, "param 0\nstring ./\nstring m.3ds\nstring m.lay\n"));
+    run_frames(1);
+    const size_t held = model_heldCount();
+    EXPECT_EQ(held, 1u);
+
+    // every save of the model is read again, and the broken layer file fails the reload
+    dir.write("m.lay", "{\nmode nonsense\n}\n");
+    for (int save = 1; save <= 3; save++) {
+        save_model();
+        EXPECT_FALSE(watch_reload()) << save;
+        EXPECT_EQ(model_heldCount(), held) << "after save " << save;
+        run_frames(1);
+    }
+    dir.write("m.lay", "{\nmode flat\ncolor 1 1 1 1\n}\n");
+    ASSERT_TRUE(watch_reload()) << text_banner;
+    EXPECT_EQ(model_heldCount(), held);
+}
+
 TEST_F(Watching, AFlownCameraStaysWhereItWasFlown)
 {
     dir.write("cam.spl", "0 0 10  0 0 0  0 0 0  90 0.1 500\n");

@@ -1,6 +1,7 @@
 #include "support/demo_folder.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,8 +48,18 @@ bool DemoFolder::exists(const std::string& relative) const { return fs::exists(f
 
 void DemoFolder::mkdir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
 
+static std::string read_whole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string DemoFolder::terminal() const { return read_whole(path_ + ".terminal"); }
+
 PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSeconds,
-                          const std::vector<std::string>& args) const
+                          const std::vector<std::string>& args, size_t addressSpace) const
 {
     // the terminal: a file beside the folder, so that the player's own files stay as they are
     const std::string terminal = path_ + ".terminal";
@@ -62,6 +73,8 @@ PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSecond
         if (!freopen(terminal.c_str(), "w", stderr) || dup2(fileno(stderr), 1) < 0) _exit(127);
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         if (!getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const rlimit limit{addressSpace, addressSpace};
+        if (addressSpace && setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         execv(TRAVEK_BIN, argv.data());
         _exit(127);
     }
@@ -81,12 +94,7 @@ PlayerRun DemoFolder::run(const std::vector<std::string>& env, int timeoutSecond
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.stderrText = read("stderr.txt");
     result.stdoutText = read("stdout.txt");
-    {
-        std::ifstream in(terminal, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        result.terminalText = ss.str();
-    }
+    result.terminalText = read_whole(terminal);
     std::error_code ec;
     fs::remove(terminal, ec);
     return result;

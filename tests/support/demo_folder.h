@@ -1,6 +1,7 @@
 // A demo folder in a temporary directory: write scripts and data files, run the player in
 // it, read back its logs and recorded frames.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,13 @@ public:
     void mkdir(const std::string& relative) const;
 
     // Run build/travek in the folder with the given extra environment ("NAME=value") and
-    // command-line arguments, killed after timeoutSeconds.
+    // command-line arguments, killed after timeoutSeconds; with addressSpace, in no more
+    // address space than that many bytes (as under "ulimit -v").
     PlayerRun run(const std::vector<std::string>& env = {}, int timeoutSeconds = 60,
-                  const std::vector<std::string>& args = {}) const;
+                  const std::vector<std::string>& args = {}, size_t addressSpace = 0) const;
+    // What a player that run started has written to its terminal so far (another thread may
+    // be in run); "" before it wrote anything.
+    std::string terminal() const;
 
 private:
     std::string path_;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 std::string frame_name(int n)
 {
@@ -34,6 +35,19 @@ int count_frames(const DemoFolder& dir)
     int n = 0;
     while (dir.exists(frame_name(n))) n++;
     return n;
+}
+
+int newest_frame(const DemoFolder& dir)
+{
+    std::string newest;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("video"), ec))
+        if (entry.path().extension() == ".tga" && entry.path().filename().string() > newest)
+            newest = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("video"), ec))
+        if (entry.path().extension() == ".tga" && entry.path().filename().string() < newest)
+            std::filesystem::remove(entry.path(), ec);
+    return newest.empty() ? -1 : std::atoi(newest.c_str());
 }
 
 bool near(const Rgb& a, const Rgb& b, int tolerance)

@@ -100,6 +100,16 @@ TEST(Layers, FilesWithoutLayers)
     EXPECT_EQ(parse("\xEF\xBB\xBF{\nmode flat\n").size(), 1u);
 }
 
+TEST(Layers, AtMostTheLimitOfLayersInAFile)
+{
+    std::string text;
+    for (int i = 0; i < kMaxLayers; i++) text += "{\nmode flat\n";
+    EXPECT_EQ(parse(text).size(), static_cast<size_t>(kMaxLayers));
+    // one more: refused at its line, before it is made
+    EXPECT_EQ(parse_message(text + "; one too many\n{\n"),
+              "Too many layers: at most 1024 in a file (file 'l.lay', line " + std::to_string(2 * kMaxLayers + 2) + ")");
+}
+
 TEST(Layers, Errors)
 {
     struct Case {
