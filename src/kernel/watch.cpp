@@ -39,6 +39,7 @@
 namespace {
 
 constexpr Uint32 kLookEveryMs = 200;   // a change is seen within this, and read one look later
+constexpr long long kSlowReloadBytes = 1 << 20;   // changed files of this size take a visible while to read
 
 // Variables a playing demo takes from a reload; the others (window, sound, recording, texture
 // detail) are taken at the next start.
@@ -68,6 +69,8 @@ struct WatchState {
     Uint32 lastLook = 0;
     bool settling = false;                    // a change was seen at the last look
     std::vector<FileStamp> seen;              // the stamps that look saw
+    bool announced = false;                   // a slow reload is due: the frame drawn now says so
+    std::string bannerBefore;                 // what the band said before it announced the reload
 };
 WatchState watch;
 
@@ -260,16 +263,43 @@ bool look_settled(std::string& first)
     return true;
 }
 
+// Bytes of the changed files the look that settled saw: what the reload will read again.
+long long changed_bytes()
+{
+    long long bytes = 0;
+    for (size_t i = 0; i < watch.files.size() && i < watch.seen.size(); i++)
+        if (!(watch.seen[i] == watch.files[i].stamp)) bytes += watch.seen[i].size;
+    return bytes;
+}
+
 }   // namespace
 
 void watch_poll()
 {
+    if (watch.announced) {
+        // the frame before showed the band: the reload the band announced, with what it said before
+        watch.announced = false;
+        text_banner = watch.bannerBefore;
+        watch_reload();
+        return;
+    }
     const Uint32 now = SDL_GetTicks();
     if (now - watch.lastLook < kLookEveryMs) return;
     watch.lastLook = now;
     std::string first;
     if (!follow_folder() || !look_settled(first)) return;
     std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.runTime);
+    // reading big files again takes a while, and playback stops meanwhile: one frame first,
+    // with the band saying so, so that the picture that stays on screen explains the pause
+    if (const long long bytes = changed_bytes(); bytes >= kSlowReloadBytes) {
+        watch.announced = true;
+        watch.bannerBefore = text_banner;
+        text_banner = dkernel_format("Reloading... %s (%.1f MB changed): playback pauses meanwhile", first.c_str(),
+                                     static_cast<double>(bytes) / (1 << 20));
+        std::fprintf(stderr, "Watch: %.1f MB changed; playback pauses while they are read\n",
+                     static_cast<double>(bytes) / (1 << 20));
+        return;
+    }
     watch_reload();
 }
 

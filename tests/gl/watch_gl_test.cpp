@@ -3,6 +3,7 @@
 // the picture, only changed pictures read again, textures given back, a flown camera kept,
 // names in another letter case looked for afresh.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -70,6 +71,8 @@ protected:
     {
         write_demo_base(dir, "record 1\nrecord_fps 10\nsound 0\ndemo_end 100\n" + globals);
         dir.write("a.tvk", sections);
+        // the watch follows the folder it starts in, as the player starts in the demo's
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
         watch_startNoting();
         kernel_start(dir);
         watch_begin();
@@ -302,4 +305,42 @@ TEST_F(Watching, NamesInAnotherLetterCaseAreLookedForAfreshAtEachReload)
         seen = centre_after_a_frame() == "0,255,0";
     }
     EXPECT_TRUE(seen) << text_banner;
+}
+
+// A change of more than a megabyte takes a while to read, and nothing plays meanwhile: the
+// frame before the reload says so on the band, and the band says what it said before after.
+TEST_F(Watching, AReloadOfBigFilesIsAnnouncedOnTheFrameBefore)
+{
+    auto big_picture = [&](PictureColor colour) {
+        write_tga_picture(dir.file("big.tga.saving"), 1024, 512, 3, [colour](int, int) { return colour; });
+        fs::rename(dir.file("big.tga.saving"), dir.file("big.tga"));
+    };
+    big_picture({255, 0, 0});
+    start("", section_block("background", 0, 100, 1, "string big.tga\n"));
+    EXPECT_EQ(centre_after_a_frame(), "255,0,0");
+
+    big_picture({0, 0, 255});
+    bool announced = false;
+    for (Uint32 begun = SDL_GetTicks(); !announced && SDL_GetTicks() - begun < 5000; SDL_Delay(10)) {
+        watch_poll();
+        announced = text_banner.rfind("Reloading... big.tga (1.5 MB changed)", 0) == 0;
+    }
+    ASSERT_TRUE(announced) << text_banner;
+    // the frame drawn now is still the old demo's, with the band over its foot
+    EXPECT_EQ(centre_after_a_frame(), "255,0,0");
+    EXPECT_GT(read_window_pixel(5, 5)[0], 200);
+    watch_poll();   // the next frame's look reads the files
+    EXPECT_EQ(text_banner, "");
+    EXPECT_EQ(centre_after_a_frame(), "0,0,255");
+
+    // small changes reload at once, without a word on the band
+    const Section* before = demoSystem.sectionList;
+    dir.write("a.tvk", section_block("background", 0, 100, 1, "string big.tga\n") + "\n");
+    bool reloaded = false;
+    for (Uint32 begun = SDL_GetTicks(); !reloaded && SDL_GetTicks() - begun < 5000; SDL_Delay(10)) {
+        watch_poll();
+        EXPECT_EQ(text_banner, "");
+        reloaded = demoSystem.sectionList != before;
+    }
+    EXPECT_TRUE(reloaded);
 }
