@@ -23,6 +23,7 @@
 #include "kernel/logs.h"
 #include "kernel/mainloop.h"
 #include "kernel/parser.h"
+#include "kernel/playback.h"
 #include "kernel/report.h"
 #include "kernel/scheduler.h"
 #include "kernel/section.h"
@@ -382,6 +383,7 @@ bool watch_reload()
         for (size_t i = 0; i < scriptCommand.size(); i++) variable_set(scriptCommand[i], before[i]);
         glDriver = savedDriver;
         rand_setState(savedRandom);
+        init_timer();   // the time the attempt took is not played through
         watch_files(true);
 
         text_banner = where.empty() ? "Error: " + message : where;
@@ -402,6 +404,7 @@ bool watch_reload()
     model_freeUncached();
     rand_markStart();
     reinit_sectionQueues();
+    init_timer();   // the demo goes on at the second it paused at while the files were read
     watch_files(false);
 
     draw_timeline();

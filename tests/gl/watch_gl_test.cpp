@@ -344,3 +344,18 @@ TEST_F(Watching, AReloadOfBigFilesIsAnnouncedOnTheFrameBefore)
     }
     EXPECT_TRUE(reloaded);
 }
+
+// Playback pauses while a reload reads the files: the time it took is not played through.
+TEST_F(Watching, TheTimeAReloadTakesIsNotPlayedThrough)
+{
+    start("record 0\n", fader(1, 0, 0));
+    run_frames(3);
+    for (bool loads : {true, false}) {
+        dir.write("a.tvk", loads ? fader(0, 1, 0) : section_block("efxFader", 0, 100, 1, "param 1\n"));
+        demoSystem.lastTime -= 5;   // as if reading the files had taken five seconds
+        const float second = demoSystem.runTime;
+        EXPECT_EQ(watch_reload(), loads) << text_banner;
+        run_frames(1);
+        EXPECT_LT(demoSystem.runTime - second, 1.0f) << (loads ? "a reload" : "a failed reload");
+    }
+}
