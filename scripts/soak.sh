@@ -3,6 +3,8 @@
 #
 #   scripts/soak.sh [MINUTES] [DEMO_FOLDER]      (defaults: 60, build/sample)
 #
+# TRAVEK names another player binary than build/travek (a copy, so that building goes on).
+#
 # Plays a copy of the demo with `loop 1` under `travek --watch` (with a virtual X server of
 # its own when no display is set, and the dummy sound driver), and every few seconds touches
 # one of its files in turn: a script, a picture, a model, a layer file, and a broken save of a
@@ -14,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=${1:-60}
 demo=${2:-build/sample}
-player=$PWD/build/travek
+player=${TRAVEK:-$PWD/build/travek}
 [ -x "$player" ] || { echo "soak: build the player first (./play.sh or ./test.sh)"; exit 2; }
 
 work=$(mktemp -d /tmp/travek-soak.XXXXXX)
