@@ -541,24 +541,31 @@ std::vector<CheckProblem> check_demo()
     for (const Section* s = demoSystem.sectionList; s; s = s->next) loading = loading || s->type == 0;
     if (!loading) problems.push_back({".", 0, "Loading section not found", false});
 
-    Checker checker;
-    // the warnings the readers give while a section is checked are listed at that section
-    static Checker* warnedTo = nullptr;
-    warnedTo = &checker;
-    report_setWarningObserver([](const std::string& message) { warnedTo->warned(message); });
-    for (const Section* s = demoSystem.sectionList; s; s = s->next) {
-        std::string why = failure_of([&] { checker.section(*s); });
-        if (!why.empty()) checker.problems.push_back({s->scriptFile, s->scriptLine, why, false});
-    }
-    report_setWarningObserver(nullptr);
-    warnedTo = nullptr;
-    problems.insert(problems.end(), checker.problems.begin(), checker.problems.end());
+    const std::vector<CheckProblem> sections = check_sections([](const Section&) { return true; });
+    problems.insert(problems.end(), sections.begin(), sections.end());
     for (CheckProblem& p : problems) p.path = shown_path(p.path);
     std::stable_sort(problems.begin(), problems.end(), [](const CheckProblem& a, const CheckProblem& b) {
         return a.path != b.path ? a.path < b.path : a.line < b.line;
     });
     section_clearAll();
     return problems;
+}
+
+std::vector<CheckProblem> check_sections(const std::function<bool(const Section&)>& pick)
+{
+    Checker checker;
+    // the warnings the readers give while a section is checked are listed at that section
+    static Checker* warnedTo = nullptr;
+    warnedTo = &checker;
+    report_setWarningObserver([](const std::string& message) { warnedTo->warned(message); });
+    for (const Section* s = demoSystem.sectionList; s; s = s->next) {
+        if (!pick(*s)) continue;
+        std::string why = failure_of([&] { checker.section(*s); });
+        if (!why.empty()) checker.problems.push_back({s->scriptFile, s->scriptLine, why, false});
+    }
+    report_setWarningObserver(nullptr);
+    warnedTo = nullptr;
+    return checker.problems;
 }
 
 int check_report(const std::vector<CheckProblem>& problems, FILE* out)

@@ -24,6 +24,10 @@ bool check_countAccepted(int type, CheckCount what, int n);
 
 // Checks the demo in the working folder: the problems sorted by path and line.
 std::vector<CheckProblem> check_demo();
+// The sections of the list read that pick chooses, checked as the check mode checks each
+// section (without a window): their problems, unsorted, paths as the walk gave them.
+struct Section;
+std::vector<CheckProblem> check_sections(const std::function<bool(const Section&)>& pick);
 // Only the first step: every script of the working folder read into the section list with
 // its times worked out, the faulty lines collected (unsorted).
 std::vector<CheckProblem> check_readScripts();

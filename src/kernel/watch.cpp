@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gfx/gldriver.h"
+#include "kernel/check.h"
 #include "kernel/demo.h"
 #include "kernel/logs.h"
 #include "kernel/mainloop.h"
@@ -167,6 +168,26 @@ bool contains(const std::vector<int>& sorted, int value) { return std::binary_se
 
 }   // namespace
 
+namespace {
+
+void watch_say(const std::string& line);
+
+// The sections outside the played range are not loaded, so their mistakes would show only
+// once the range moves to them: they are checked as the check mode checks them and reported,
+// without stopping what plays. Run while reads are noted, so their files are watched too.
+void report_unplayed()
+{
+    const auto unplayed = [](const Section& s) { return s.type != 0 && !dkernel_inPlayedRange(s); };
+    bool any = false;
+    for (const Section* s = demoSystem.sectionList; s && !any; s = s->next) any = unplayed(*s);
+    if (!any) return;
+    for (const CheckProblem& p : check_sections(unplayed)) {
+        const std::string path = p.path.rfind("./", 0) == 0 ? p.path.substr(2) : p.path;
+        watch_say(dkernel_format("Watch: outside the played range: %s:%d: %s%s\n", path.c_str(), p.line,
+                                 p.warning ? "warning: " : "", p.message.c_str()));
+    }
+}
+
 // With --timeline, the picture of the demo as it now plays.
 void draw_timeline()
 {
@@ -177,6 +198,8 @@ void draw_timeline()
     else
         std::fprintf(stderr, "Watch: cannot write the timeline '%s': %s\n", demoOptions.timeline.c_str(), why.c_str());
 }
+
+}   // namespace
 
 void watch_startNoting()
 {
@@ -189,6 +212,7 @@ void watch_startNoting()
 
 void watch_begin()
 {
+    report_unplayed();
     zfile_setReadObserver(nullptr);
     watch.noted.erase(debugFont.path);   // the debug font is loaded once, not with the demo
     watch_files(false);
@@ -355,6 +379,7 @@ bool watch_reload()
         dkernel_checkSettings();
         rand_seed(0, 0);
         reload_sectionQueues();
+        report_unplayed();
     } catch (const DemoError& e) {
         failed = true;
         message = e.what();

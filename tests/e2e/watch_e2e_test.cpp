@@ -13,6 +13,7 @@
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
+#include "support/picture.h"
 #include "support/tga_reader.h"
 
 namespace fs = std::filesystem;
@@ -196,4 +197,34 @@ TEST(WatchE2E, ARecordingIntoADeletedFolderStartsAgainInTheNewOne)
     EXPECT_NE(run.terminalText.find("Error: cannot "), std::string::npos) << run.terminalText;   // record, or write the frame
     EXPECT_NE(run.terminalText.find("' was made anew;"), std::string::npos) << run.terminalText;
     EXPECT_NE(run.stderrText.find("Starting up..."), std::string::npos) << run.stderrText;
+}
+
+// A part played with --start and --end: a mistake in a section outside it is reported while
+// the part plays on, and a save that mends it is picked up like any other.
+TEST(WatchE2E, MistakesOutsideThePlayedRangeAreReportedWithoutStopping)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "sound 0\ndemo_end 1000\n");
+    dir.write("a.tvk", section_block("efxFader", 0, 10, 1, "param 1 0 0 1 1 0 0 1\n"));
+    dir.write("later.tvk", section_block("background", 20, 30, 1, "string later.tga\n"));   // no such picture
+    PlayerRun run;
+    std::thread player([&] {
+        run = dir.run({}, 90, {"--watch", "--start", "0", "--end", "10", "--loop", "--size", "64x64", "--record",
+                               "video", "--fps", "1000"});
+    });
+    const std::string line = "Watch: outside the played range: later.tvk:1: ";
+    EXPECT_GE(wait_for([&] { return dir.read("stderr.txt").find(line) != std::string::npos; }, 30), 0)
+        << dir.read("stderr.txt");
+    EXPECT_GE(wait_for([&] { return newest_centre(dir) == "255,0,0"; }, 30), 0) << dir.read("stderr.txt");
+
+    // mended: the picture appears, the reload reports nothing more
+    write_tga_picture(dir.file("later.tga"), 4, 4, 3, [](int, int) { return PictureColor{0, 0, 255}; });
+    EXPECT_GE(wait_for([&] { return dir.read("stderr.txt").find("Watch: reloaded") != std::string::npos; }, 30), 0)
+        << dir.read("stderr.txt");
+    stop_player(dir.path());
+    player.join();
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    const size_t reload = run.stderrText.find("Watch: reloaded");
+    EXPECT_EQ(run.stderrText.find(line, run.stderrText.rfind("Watch: '", reload)), std::string::npos) << run.stderrText;
+    EXPECT_NE(run.terminalText.find(line), std::string::npos) << run.terminalText;
 }
