@@ -240,7 +240,7 @@ void Checker::layerFile(const std::string& path)
         std::string unreadable;
         std::string why = failure_of([&] {
             FileImage file;
-            if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
+            if (!zfile_load(path, file, kLayerFileCap)) dkernel_error("Error loading '%s'", path.c_str());
             for (const RenderLayer& layer : layers_parse(file)) {
                 if (!layer.textured) continue;
                 std::string failed = picture(layer.textureName);
@@ -455,7 +455,7 @@ std::vector<CheckProblem> check_demo()
         if (!std::strstr(name, ".tvk")) return;
         std::string why = failure_of([&] {
             FileImage script;
-            if (!zfile_load(path, script)) dkernel_error("error opening script file '%s'", path.c_str());
+            if (!zfile_load(path, script, kScriptCap)) dkernel_error("error opening script file '%s'", path.c_str());
             parser_parseScript(script, scriptProblems);
         });
         if (!why.empty()) problems.push_back({path, 0, why, false});
