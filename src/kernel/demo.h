@@ -104,6 +104,10 @@ extern const char* const stateStr[6];   // "play", "play - RW", ... indexed as d
 const char* dkernel_stateName(int state);   // the stateStr entry for a state
 
 // SIGINT and SIGTERM ask the player to stop; the main loop and the loading pass end at their
-// next check, as after Escape.
+// next check, as after Escape. A player that has not seen the stop after kStopGraceSeconds
+// (stuck in a read that never returns), or that a second stop signal reaches, is ended at once
+// by a watchdog thread: the logs written so far, one line saying why, exit status 128 + the
+// signal's number.
+constexpr int kStopGraceSeconds = 5;
 void dkernel_installSignals();
-bool dkernel_stopRequested();                       // a stop signal arrived
+bool dkernel_stopRequested();                       // a stop signal arrived (asking tells the watchdog it was seen)
