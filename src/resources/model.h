@@ -165,7 +165,7 @@ const std::string& model_error();                      // why the last model_loa
 
 // Loading steps, public for the tests, the fuzz target and the benchmark.
 struct FileImage;
-bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing, not regular or over 1 GiB
+bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing or not regular, fatal over 256 MB
 // Parse a file image: 3DS or LWO2 by content, then normals, tangents and the transparent
 // split. Null (and *why set) when the bytes are neither format or are damaged. name is only
 // used in messages.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "render/layers.h"
 #include "resources/model.h"
 #include "support/demo_folder.h"
+#include "support/model_writer.h"
 #include "support/zip_writer.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +36,19 @@ std::vector<std::string> walked(const DemoFolder& dir)
     zfile_walk(dir.path(), [&](const std::string& path, const char*) { paths.push_back(path.substr(dir.path().size() + 1)); });
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+// TRAVEK_SEED_DIR: the archives the tests write also seed the archive fuzz target (which
+// writes its input as "a.zip").
+std::string seeded(const std::string& zip)
+{
+    if (const char* seeds = std::getenv("TRAVEK_SEED_DIR")) {
+        fs::create_directories(seeds);
+        std::ofstream(fs::path(seeds) / ("zip-" + std::to_string(std::hash<std::string>{}(zip)) + ".zip"),
+                      std::ios::binary)
+            << zip;
+    }
+    return zip;
 }
 
 std::string text_of(const FileImage& image) { return std::string(image.bytes.begin(), image.bytes.end()); }
@@ -61,7 +76,7 @@ std::string fatal_error(const std::function<void()>& body)
 TEST(FolderWalk, FindsTheMembersOfZipArchivesAndReadsThem)
 {
     DemoFolder dir;
-    dir.write("a.zip", zip_archive({{"intro.tvk", "[efxInverse]\n"}}));
+    dir.write("a.zip", seeded(zip_archive({{"intro.tvk", "[efxInverse]\n"}})));
     dir.write("commented.ZIP", zip_archive({{"b.tvk", "x"}}, std::string(3000, '#')));
     // an archive by another name cannot be opened into, and a file named .zip may be none
     dir.write("pack.pk3", zip_archive({{"c.tvk", "x"}}));
@@ -108,7 +123,7 @@ TEST(FolderWalk, SkipsArchiveMembersWhoseNamesLeaveTheArchiveAndNeverReadsThemFr
     std::vector<std::pair<std::string, std::string>> members;
     for (const Case& c : cases) members.push_back({c.name, std::string("member ") + c.name});
     DemoFolder dir;
-    dir.write("pack.zip", zip_archive(members));
+    dir.write("pack.zip", seeded(zip_archive(members)));
     // what "pack/../x.tvk" would be on disk, were the name resolved there
     dir.mkdir("pack");
     dir.write("x.tvk", "the disk's own x.tvk");
@@ -159,7 +174,7 @@ TEST(FolderWalk, FollowsLinksOnlyToPlacesInsideTheDemo)
 TEST(Archives, KeepTheirDirectoryFromOneWalkToTheNext)
 {
     DemoFolder dir;
-    dir.write("a.zip", zip_archive({{"one.tvk", "first 1"}, {"two.tvk", "first 2"}, {"sub/x.spl", "first spline"}}));
+    dir.write("a.zip", seeded(zip_archive({{"one.tvk", "first 1"}, {"two.tvk", "first 2"}, {"sub/x.spl", "first spline"}})));
     const std::string replacement = zip_archive({{"one.tvk", "second 1"}, {"two.tvk", "second 2"}});
     // the archive is replaced while the walk reads it: every member still comes from the archive
     // the walk listed, read through the directory it read once
@@ -242,4 +257,23 @@ TEST(FileCaps, AnArchiveMemberIsCappedAtWhatItInflatesTo)
     EXPECT_EQ(fatal_error([&] { zfile_load(dir.file("bomb/big.tvk"), image, kScriptCap); }),
               "'" + dir.file("bomb/big.tvk") + "' holds more than 16 MB, the most a script may hold");
     EXPECT_TRUE(image.bytes.empty());
+}
+
+TEST(Archives, EveryKindOfFileReadsFromADeflatedArchive)
+{
+    DemoFolder dir;
+    const std::string model = tds_mesh_file({test_grid_mesh(1, 1)});
+    dir.write("a.zip", seeded(zip_archive({{"x.spl", "1 2 3\n4 5 6\n"},
+                                           {"sub/l.lay", "{\nmode color\ncolor 1 0 0 1\n}\n"},
+                                           {"m.3ds", model},
+                                           {"sub/s.tvk", "[efxInverse]\nstart 0\nend 1\n"}},
+                                          "", ZipMethod::Deflate)));
+    EXPECT_EQ(motion_load(dir.file("a/x.spl"))->keys.size(), 2u);
+    FileImage layers;
+    ASSERT_TRUE(zfile_load(dir.file("a/sub/l.lay"), layers, kLayerFileCap));
+    EXPECT_EQ(layers_parse(layers).size(), 1u);
+    FileImage read;
+    ASSERT_TRUE(model_readFile(dir.file("a/m.3ds"), read));
+    EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), model);
+    EXPECT_EQ(read_text(dir.file("a/sub/s.tvk")), "[efxInverse]\nstart 0\nend 1\n");
 }
