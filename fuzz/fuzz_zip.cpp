@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,11 +57,16 @@ private:
     std::string path_, archive_;
 };
 
-int open_files()
+// Descriptors open on files of the demo folder.
+int files_open_in(const std::string& folder)
 {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d)) n++;
+        while (const dirent* e = readdir(d)) {
+            char target[PATH_MAX] = {};
+            if (readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), target, sizeof target - 1) > 0)
+                n += std::string(target).rfind(folder + "/", 0) == 0;
+        }
         closedir(d);
     }
     return n;
@@ -71,7 +77,6 @@ int open_files()
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static const FuzzDemo demo;
-    static const int filesBefore = open_files();
     demo.write(data, size);
     section_clearAll();
     std::vector<ScriptProblem> problems;
@@ -102,6 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     section_clearAll();
     // every file the archive opened is closed with it
     zarchive_forget();
-    if (open_files() != filesBefore) std::abort();
+    if (files_open_in(demo.path()) != 0) std::abort();
     return 0;
 }

@@ -277,3 +277,18 @@ TEST(Archives, EveryKindOfFileReadsFromADeflatedArchive)
     EXPECT_EQ(std::string(read.bytes.begin(), read.bytes.end()), model);
     EXPECT_EQ(read_text(dir.file("a/sub/s.tvk")), "[efxInverse]\nstart 0\nend 1\n");
 }
+
+TEST(Archives, AMemberNameNear64KBDoesNotLeadTheDirectoryAstray)
+{
+    // zziplib keeps an entry's length in 16 bits: past this name it would read entries from
+    // inside the name itself
+    DemoFolder dir;
+    dir.write("long.zip", seeded(zip_archive({{"first.tvk", "1"}, {std::string(65520, 'n'), "2"}, {"after.tvk", "3"}})));
+    testing::internal::CaptureStderr();
+    const std::vector<std::string> paths = walked(dir);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(paths, (std::vector<std::string>{"long.zip"}));
+    EXPECT_NE(warnings.find("archive '" + dir.file("long.zip") + "' skipped: its directory is damaged"), std::string::npos)
+        << warnings.substr(0, 300);
+    EXPECT_EQ(read_text(dir.file("long/after.tvk")), "(unreadable)");
+}
