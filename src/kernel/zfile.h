@@ -21,7 +21,7 @@ struct FileCap {
     const char* kind;   // "a script", as the error says it
 };
 constexpr FileCap kAnyFileCap{kFileImageMax, "a file"};
-constexpr FileCap kScriptCap{size_t(16) << 20, "a script"};
+constexpr FileCap kScriptCap{size_t(32) << 20, "a script"};
 constexpr FileCap kSplineCap{size_t(64) << 20, "a spline file"};
 constexpr FileCap kLayerFileCap{size_t(16) << 20, "a render-layer file"};
 

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kQuick = "gl_width 160\ngl_height 120\nrecord 1\nrecord_fps 8\nsound 0\ndemo_end 0.25\n";
 constexpr int kDeadline = 60;                                 // seconds: far beyond what any of these runs needs
 const std::vector<std::string> kNoDisplay = {"DISPLAY"};      // the check mode needs none
-constexpr size_t kScriptBytes = size_t(16) << 20;             // the most a script may hold
+constexpr size_t kScriptBytes = size_t(32) << 20;             // the most a script may hold
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -67,11 +67,11 @@ TEST(ArchivesE2E, APipeNamedLikeAnArchiveIsRefusedNotWaitedOn)
 
 TEST(ArchivesE2E, AnArchiveThatInflatesBeyondAScriptIsRefused)
 {
-    // 16 MB and one byte of empty lines, 16 KB in the archive
+    // 32 MB and one byte of empty lines, 32 KB in the archive
     DemoFolder dir;
     write_demo_base(dir, kQuick);
     dir.write("bomb.zip", zip_archive({{"big.tvk", std::string(kScriptBytes + 1, '\n')}}, "", ZipMethod::Deflate));
-    const std::string says = "'./bomb/big.tvk' holds more than 16 MB, the most a script may hold";
+    const std::string says = "'./bomb/big.tvk' holds more than 32 MB, the most a script may hold";
 
     const PlayerRun played = play(dir);
     EXPECT_EQ(played.status, 1);
@@ -85,7 +85,7 @@ TEST(ArchivesE2E, AnArchiveThatInflatesBeyondAScriptIsRefused)
 
 TEST(ArchivesE2E, AScriptThatInflatesToWhatAScriptMayHoldWritesABoundedTrace)
 {
-    // 16 MB of empty lines from a 16 KB archive: every line is read, a thousand are traced
+    // 32 MB of empty lines from a 32 KB archive: every line is read, a thousand are traced
     DemoFolder dir;
     write_demo_base(dir, kQuick);
     dir.write("bomb.zip", zip_archive({{"big.tvk", std::string(kScriptBytes, '\n')}}, "", ZipMethod::Deflate));

@@ -222,7 +222,7 @@ TEST(FileCaps, AFileOverTheCapOfItsKindIsRefusedNamingFileAndCap)
     };
     const Case cases[] = {
         {"script", "big.tvk", kScriptCap.bytes, [](const std::string& p) { loadScriptFile(p); },
-         "holds more than 16 MB, the most a script may hold"},
+         "holds more than 32 MB, the most a script may hold"},
         {"spline", "big.spl", kSplineCap.bytes, [](const std::string& p) { motion_load(p); },
          "holds more than 64 MB, the most a spline file may hold"},
         {"layer file", "big.lay", kLayerFileCap.bytes, [](const std::string& p) { layers_load(p); },
@@ -250,12 +250,12 @@ TEST(FileCaps, AFileOverTheCapOfItsKindIsRefusedNamingFileAndCap)
 TEST(FileCaps, AnArchiveMemberIsCappedAtWhatItInflatesTo)
 {
     DemoFolder dir;
-    // 16 MB and one byte of empty lines: 16 KB in the archive
+    // 32 MB and one byte of empty lines: 32 KB in the archive
     dir.write("bomb.zip", zip_archive({{"big.tvk", std::string(kScriptCap.bytes + 1, '\n')}}, "", ZipMethod::Deflate));
     EXPECT_LT(dir.read("bomb.zip").size(), size_t(100) << 10);
     FileImage image;
     EXPECT_EQ(fatal_error([&] { zfile_load(dir.file("bomb/big.tvk"), image, kScriptCap); }),
-              "'" + dir.file("bomb/big.tvk") + "' holds more than 16 MB, the most a script may hold");
+              "'" + dir.file("bomb/big.tvk") + "' holds more than 32 MB, the most a script may hold");
     EXPECT_TRUE(image.bytes.empty());
 }
 
