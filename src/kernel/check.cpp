@@ -281,7 +281,7 @@ const Checker::LayerFile& Checker::layers(const std::string& path)
     LayerFile info;
     std::string why = failure_of([&] {
         FileImage file;
-        if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
+        if (!zfile_load(path, file, kLayerFileCap)) dkernel_error("Error loading '%s'", path.c_str());
         const std::vector<RenderLayer> layers = layers_parse(file);
         info.drawsModelTextures = layers_drawModelTextures(layers);
         for (const RenderLayer& layer : layers) {
@@ -516,7 +516,7 @@ std::vector<CheckProblem> check_readScripts()
         if (!std::strstr(name, ".tvk")) return;
         std::string why = failure_of([&] {
             FileImage script;
-            if (!zfile_load(path, script)) dkernel_error("error opening script file '%s'", path.c_str());
+            if (!zfile_load(path, script, kScriptCap)) dkernel_error("error opening script file '%s'", path.c_str());
             parser_parseScript(script, scriptProblems);
         });
         if (!why.empty()) problems.push_back({path, 0, why, false});

@@ -121,7 +121,11 @@ const char* dkernel_stateName(int state);   // the stateStr entry for a state
 // SIGINT and SIGTERM ask the player to stop; the main loop and the loading pass end at their
 // next check, as after Escape. Loops that can make one frame long (copies, layers, sprites,
 // rays) call dkernel_stopPoint between their steps: the frame is then dropped and the main
-// loop ends as between two frames.
+// loop ends as between two frames. A player that has not seen the stop after
+// kStopGraceSeconds (stuck in a read that never returns), or that a second stop signal
+// reaches, is ended at once by a watchdog thread: the logs written so far, one line saying
+// why, exit status 128 + the signal's number.
+constexpr int kStopGraceSeconds = 5;
 void dkernel_installSignals();
-bool dkernel_stopRequested();                       // a stop signal arrived
+bool dkernel_stopRequested();                       // a stop signal arrived (asking tells the watchdog it was seen)
 void dkernel_stopPoint();                           // throws DemoQuit when a stop signal arrived

@@ -1,10 +1,13 @@
-// The script parser. Every line read is traced on standard error; the first malformed line
-// ends the program with a message naming the file and line.
+// The script parser. Every line read is traced on standard error (up to a cap per file and per
+// reading of the scripts); the first malformed line ends the program with a message naming the
+// file and line.
 #include "kernel/parser.h"
 
 #include <strings.h>
 
 #include <array>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -89,6 +92,15 @@ static int count_words(const std::string& value)
 
 namespace {
 
+// The trace shows every line read up to these caps, so that no file, however long (a script
+// inflated from a small archive, say), writes more than a bounded trace; past them, one line
+// per file says how many lines were read without it.
+constexpr int kTracedLinesPerFile = 1000;
+constexpr long kTracedLinesPerReading = 100000;   // of all scripts of one reading of the demo
+long traceLinesLeft = LONG_MAX;                   // of the reading under way; no cap outside one
+// Faulty lines a file lists while problems are collected (the check mode), for the same reason.
+constexpr int kListedProblemsPerFile = 100;
+
 // A faulty line while problems are collected.
 struct LineFailure {
     std::string message;
@@ -101,6 +113,24 @@ struct ScriptReader {
     Section* section = nullptr;
     std::vector<ScriptProblem>* problems = nullptr;   // collect faulty lines here instead of stopping
     std::unique_ptr<Section> unknown;                 // takes the lines of a section of unknown type
+    std::string said;                                 // what reading the current line says in the trace
+    int untraced = 0;                                 // lines read since the trace stopped
+
+    void note(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list args;
+        va_start(args, fmt);
+        said += dkernel_vformat(fmt, args);
+        va_end(args);
+    }
+    void traceLine(bool faulty);
+    void traceRest();
+
+    // Faulty lines collected: the first kListedProblemsPerFile of a file, then one more that
+    // counts the rest.
+    int listed = 0, unlisted = 0, firstUnlisted = 0;
+    void problem(const std::string& message);
+    void problemsRest();
 
     // detail: what an editor's line says instead of the bare message (the name read, a hint)
     [[noreturn]] void fail(const char* message, const std::string& detail = "") const
@@ -113,6 +143,43 @@ struct ScriptReader {
     void sectionKey(const std::string& text);
     void globalVariable(const std::string& text);
 };
+
+// The current line's trace, or one more line without it; a faulty line is always shown, after
+// the count of the lines read untraced before it.
+void ScriptReader::traceLine(bool faulty)
+{
+    const bool traced = line <= kTracedLinesPerFile && traceLinesLeft > 0;
+    if (traced || faulty) {
+        traceRest();
+        std::fprintf(stderr, "    Parsing file %s Line %i... %s", path.c_str(), line, said.c_str());
+        if (traced) traceLinesLeft--;
+    } else {
+        untraced++;
+    }
+    said.clear();
+}
+
+void ScriptReader::traceRest()
+{
+    if (untraced > 0) std::fprintf(stderr, "    Parsing file %s: %d more lines read, not traced\n", path.c_str(), untraced);
+    untraced = 0;
+}
+
+void ScriptReader::problem(const std::string& message)
+{
+    if (listed < kListedProblemsPerFile) {
+        problems->push_back({path, line, message});
+        listed++;
+    } else if (unlisted++ == 0) {
+        firstUnlisted = line;
+    }
+}
+
+void ScriptReader::problemsRest()
+{
+    if (unlisted > 0)
+        problems->push_back({path, firstUnlisted, dkernel_format("and %d more faulty lines from here on", unlisted)});
+}
 
 void ScriptReader::header(const std::string& text)
 {
@@ -139,7 +206,7 @@ void ScriptReader::header(const std::string& text)
     section = &s;
     s.scriptFile = path;
     s.scriptLine = line;
-    std::fprintf(stderr, "section name: %s created\n", name.c_str());
+    note("section name: %s created\n", name.c_str());
     s.type = getSectionByName(name.c_str());
     if (s.type < 0) {
         s.type = 0;
@@ -182,7 +249,7 @@ void ScriptReader::sectionKey(const std::string& text)
         if (!(s.startTime.value >= 0)) fail("Invalid start");
         s.startLine = line;
         s.start = seconds_now(s.startTime);
-        std::fprintf(stderr, "section start: %f%s\n", s.start, as_written(s.startTime).c_str());
+        note("section start: %f%s\n", s.start, as_written(s.startTime).c_str());
         break;
     }
     case Key::End: {
@@ -193,12 +260,12 @@ void ScriptReader::sectionKey(const std::string& text)
         s.duration = s.end - s.start;
         // a time in beats is known only once the tempo is: checked when every script is read
         if (!s.startTime.musical() && !s.endTime.musical() && !(s.duration > 0)) fail("Invalid duration");
-        std::fprintf(stderr, "section end: %f%s\n", s.end, as_written(s.endTime).c_str());
+        note("section end: %f%s\n", s.end, as_written(s.endTime).c_str());
         break;
     }
     case Key::Layer:
         if (std::sscanf(v, "%d", &s.layer) != 1) fail("Invalid layer");
-        std::fprintf(stderr, "section layer: %d\n", s.layer);
+        note("section layer: %d\n", s.layer);
         break;
     case Key::Blend: {
         char src[kLineSize], dst[kLineSize];
@@ -208,7 +275,7 @@ void ScriptReader::sectionKey(const std::string& text)
         s.blend = 1;
         s.blendSrc = from;
         s.blendDst = to;
-        std::fprintf(stderr, "section blending: source %i and destination %i\n", from, to);
+        note("section blending: source %i and destination %i\n", from, to);
         break;
     }
     case Key::Alpha: {
@@ -224,20 +291,20 @@ void ScriptReader::sectionKey(const std::string& text)
         s.alphaFunc = code;
         s.alphaFrom = from;
         s.alphaTo = items == 3 ? to : from;
-        std::fprintf(stderr, "section alpha: from %f to %f\n", s.alphaFrom, s.alphaTo);
+        note("section alpha: from %f to %f\n", s.alphaFrom, s.alphaTo);
         break;
     }
     case Key::Param: {
         if (s.paramCount == kMaxParams) fail("Too many params");
         int n = getFloatVector(v, &s.param[s.paramCount], kMaxParams - s.paramCount);
         s.paramCount += n;
-        std::fprintf(stderr, "%i parameters found\n", n);
+        note("%i parameters found\n", n);
         break;
     }
     case Key::String:
         if (s.stringCount == kMaxStrings) fail("Too many strings");
         s.string[s.stringCount++] = value;
-        std::fprintf(stderr, "found string \"%s\"\n", v);
+        note("found string \"%s\"\n", v);
         break;
     case Key::Spline: {
         if (s.splineCount == kMaxSplines) fail("Too many splines");
@@ -257,12 +324,12 @@ void ScriptReader::sectionKey(const std::string& text)
         s.splineTakesSection[i] = !given && s.endLine > 0;
         s.splineDuration[i] = seconds_now(duration);
         s.splineCount++;
-        std::fprintf(stderr, "new spline found\n");
+        note("new spline found\n");
         break;
     }
     case Key::Modify:
     case Key::None:
-        std::fprintf(stderr, "Examined line: \"%s\" but ", text.c_str());
+        note("Examined line: \"%s\" but ", text.c_str());
         // every name but "modify", which no section accepts
         std::vector<std::string> known(std::begin(scriptSectionCommand), std::end(scriptSectionCommand) - 1);
         fail("unknown section variable was found",
@@ -284,7 +351,7 @@ void ScriptReader::globalVariable(const std::string& text)
         case VarType::Float: std::sscanf(value.c_str(), "%f", static_cast<float*>(row.target)); break;
         case VarType::String: *static_cast<std::string*>(row.target) = value; break;
         }
-        std::fprintf(stderr, "done.\n");
+        note("done.\n");
         return;
     }
     std::vector<std::string> known;
@@ -298,7 +365,14 @@ void loadScriptFile(const std::string& path)
 {
     std::fprintf(stderr, "    dkernel:loadScriptFile: Opening script file %s... ", path.c_str());
     FileImage script;
-    if (!zfile_load(path, script)) {
+    bool opened = false;
+    try {
+        opened = zfile_load(path, script, kScriptCap);
+    } catch (const DemoError&) {   // larger than a script may be
+        std::fputc('\n', stderr);   // ends the trace line
+        throw;
+    }
+    if (!opened) {
         DemoError error(dkernel_format("error opening script file '%s'", path.c_str()));
         error.where = report_where(path, 1, "cannot open the script");
         std::fputc('\n', stderr);   // ends the trace line
@@ -311,39 +385,44 @@ void loadScriptFile(const std::string& path)
 static void parse_script(const FileImage& script, std::vector<ScriptProblem>* problems)
 {
     const std::string& path = script.name;
-    ScriptReader reader{path, 0, nullptr, problems, nullptr};
+    ScriptReader reader{path, 0, nullptr, problems, nullptr, {}, 0, 0, 0, 0};
     TextCursor in{script};
     std::string text;
     LineNumber number;
     for (bool firstRead = true; my_fgets(text, kLineSize, in); firstRead = false) {
         reader.line = number.next(text);
         if (firstRead) skipByteOrderMark(text);
-        std::fprintf(stderr, "    Parsing file %s Line %i... ", path.c_str(), reader.line);
         char first = text[0];
         try {
             // '\0': a first line that held nothing but a byte order mark
             if (first == ';' || first == '\n' || first == '\r' || first == '\0')
-                std::fprintf(stderr, "comments found or empty line: ignoring this line.\n");
+                reader.note("comments found or empty line: ignoring this line.\n");
             else if (first == '[')
                 reader.header(text);
             else if (reader.section)
                 reader.sectionKey(text);
             else
                 reader.globalVariable(text);
+            reader.traceLine(false);
         } catch (const LineFailure& e) {
-            problems->push_back({path, reader.line, e.message});
+            reader.traceLine(false);
+            reader.problem(e.message);
         } catch (DemoError& error) {
             if (problems) {
-                problems->push_back({path, reader.line, error.what()});
+                reader.traceLine(false);
+                reader.problem(error.what());
             } else {
                 // errors of the line's readers (too many numbers, for one) name the line too;
                 // the trace line ends here, so the editor's line starts a line of its own
+                reader.traceLine(true);
                 report_locate(error, path, reader.line);
                 std::fputc('\n', stderr);
                 throw;
             }
         }
     }
+    reader.traceRest();
+    reader.problemsRest();
 }
 
 void parser_parseScript(const FileImage& script) { parse_script(script, nullptr); }
@@ -355,7 +434,12 @@ void parser_parseScript(const FileImage& script, std::vector<ScriptProblem>& pro
 
 void recurseDirectories(const std::string& folder)
 {
-    // the file layer's walk: regular files only, no loops through links, bounded depth
+    // one reading of the demo's scripts has its own cap on the trace
+    struct TraceCap {
+        TraceCap() { traceLinesLeft = kTracedLinesPerReading; }
+        ~TraceCap() { traceLinesLeft = LONG_MAX; }
+    } cap;
+    // the file layer's walk: regular files only, links only inside the folder, bounded depth
     zfile_walk(folder, [](const std::string& path, const char* name) {
         if (std::strstr(name, ".tvk")) loadScriptFile(path);
     });

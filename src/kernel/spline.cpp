@@ -10,7 +10,7 @@
 std::unique_ptr<Spline> motion_load(const std::string& path)
 {
     FileImage file;
-    if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
+    if (!zfile_load(path, file, kSplineCap)) dkernel_error("Error loading '%s'", path.c_str());
     return motion_parse(file);
 }
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include <utility>
 
 #include "kernel/report.h"
+#include "kernel/zarchive.h"
 
 namespace {
 
@@ -81,19 +83,15 @@ void zfile_progress(size_t bytes)
     }
 }
 
-bool zfile_isRegular(const std::string& path)
-{
-    struct stat st {};
-    // a name that is not on disk may still be a member of a zip archive: zziplib decides
-    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-}
+bool zfile_isRegular(const std::string& path) { return zarchive_irregular(path).empty(); }
 
 void zfile_checkRegular(const std::string& path)
 {
-    if (!zfile_isRegular(path)) dkernel_error("'%s' is not a regular file", path.c_str());
+    const std::string irregular = zarchive_irregular(path);
+    if (!irregular.empty()) dkernel_error("'%s' is not a regular file", irregular.c_str());
 }
 
-bool zfile_load(const std::string& path, FileImage& out, size_t limit)
+bool zfile_load(const std::string& path, FileImage& out, const FileCap& cap)
 {
     out.name = path;
     out.bytes.clear();
@@ -102,26 +100,25 @@ bool zfile_load(const std::string& path, FileImage& out, size_t limit)
     if (!file) return false;
     out.name = file->name();
     out.stamp = file->stamp();
-    return file->readAll(out.bytes, limit);
+    if (!file->readAll(out.bytes, cap.bytes))
+        dkernel_error("'%s' holds more than %zu MB, the most %s may hold", out.name.c_str(), cap.bytes >> 20, cap.kind);
+    return true;
 }
 
 bool zfile_exists(const std::string& path)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return true;
-    ZZIP_FILE* f = zzip_fopen(path.c_str(), "rb");
-    if (!f) return false;
-    zzip_fclose(f);
-    return true;
+    return ::lstat(path.c_str(), &st) == 0 || zarchive_exists(path);
 }
 
-std::unique_ptr<ZFile> ZFile::openAs(const std::string& path, const char* mode)
+std::unique_ptr<ZFile> ZFile::openAs(const std::string& path, [[maybe_unused]] const char* mode)
 {
     zfile_noteRead(path);
     zfile_checkRegular(path);
     // stamped before the read: a save during it is a change
     const FileStamp stamp = zfile_live() ? zfile_stamp(path) : FileStamp{};
-    ZZIP_FILE* f = zzip_fopen(path.c_str(), mode);
+    // text and binary read alike; archives are read through the directories kept open
+    ZZIP_FILE* f = zarchive_fopen(path);
     if (!f) return nullptr;
     return std::unique_ptr<ZFile>(new ZFile(f, path, stamp));
 }
@@ -195,6 +192,7 @@ using FolderId = std::pair<dev_t, ino_t>;
 struct Walk {
     const Visit& visit;
     std::set<FolderId> visited;
+    std::string root;   // the walk's start, resolved: links are followed only to places inside it
 };
 
 bool skipped_name(const char* name)
@@ -202,31 +200,16 @@ bool skipped_name(const char* name)
     return !std::strcmp(name, ".") || !std::strcmp(name, "..") || !strcasecmp(name, "Travek Visuals Engine.app");
 }
 
-// The name a member of an archive is opened by: zziplib reads "dir/a/b.tvk" from "dir/a.zip"
-// (or "dir/a.ZIP"); empty for a file of another name, whose members could not be opened.
-std::string archive_stem(const std::string& path)
+// A link is followed only when it leads inside the walk's start: a demo is its folder. False,
+// with a warning, for one that leads out; false, silently, for a dangling one.
+bool link_followed(const Walk& w, const std::string& path)
 {
-    const size_t n = path.size();
-    if (n < 5 || (path.compare(n - 4, 4, ".zip") != 0 && path.compare(n - 4, 4, ".ZIP") != 0)) return "";
-    return path.substr(0, n - 4);
-}
-
-// Members of a zip archive: they are read through zziplib and are regular by nature.
-void walk_archive(Walk& w, const std::string& path)
-{
-    struct DirCloser {
-        void operator()(ZZIP_DIR* d) const { zzip_closedir(d); }
-    };
-    const std::string stem = archive_stem(path);
-    if (stem.empty()) return;   // not tried: opening every picture or frame as an archive costs its whole size
-    std::unique_ptr<ZZIP_DIR, DirCloser> dir(zzip_opendir(path.c_str()));
-    if (!dir || zzip_dir_real(dir.get())) return;
-    while (ZZIP_DIRENT* entry = zzip_readdir(dir.get())) {
-        if (skipped_name(entry->d_name)) continue;
-        std::string member = stem + "/" + entry->d_name;
-        if (member.size() >= PATH_MAX) continue;
-        w.visit(member, entry->d_name);
-    }
+    std::unique_ptr<char, decltype(&std::free)> target(realpath(path.c_str(), nullptr), &std::free);
+    if (!target) return false;
+    const std::string t = target.get();
+    if (w.root == "/" || t == w.root || t.rfind(w.root + "/", 0) == 0) return true;
+    dkernel_warn("link '%s' skipped: it leads out of the demo's folder", path.c_str());
+    return false;
 }
 
 void walk_folder(Walk& w, const std::string& folder, int depth)
@@ -249,8 +232,9 @@ void walk_folder(Walk& w, const std::string& folder, int depth)
             continue;
         }
         struct stat st {};
-        // links are followed; a dangling one, or one we may not look at, is no script
-        if (::stat(path.c_str(), &st) != 0) continue;
+        // a dangling link, or a name we may not look at, is no script
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode) && (!link_followed(w, path) || ::stat(path.c_str(), &st) != 0)) continue;
         if (S_ISDIR(st.st_mode)) {
             if (depth + 1 > kMaxFolderDepth) {
                 dkernel_warn("folder '%s' skipped: more than %d levels deep", path.c_str(), kMaxFolderDepth);
@@ -267,7 +251,7 @@ void walk_folder(Walk& w, const std::string& folder, int depth)
             if (std::strstr(name, ".tvk")) dkernel_warn("'%s' skipped: not a regular file", path.c_str());
             continue;
         }
-        walk_archive(w, path);
+        zarchive_members(path, w.visit);
         w.visit(path, name);
     }
 }
@@ -278,7 +262,9 @@ void zfile_walk(const std::string& root, const Visit& visit)
 {
     struct stat st {};
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;   // a file, or missing
-    Walk w{visit, {}};
+    zarchive_forget();   // the archives are read anew: they may have changed since the last walk
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(root.c_str(), nullptr), &std::free);
+    Walk w{visit, {}, resolved ? resolved.get() : root};
     w.visited.insert({st.st_dev, st.st_ino});
     walk_folder(w, root, 0);
 }
@@ -361,7 +347,7 @@ const std::vector<ListedEntry>& folder_entries(const std::string& folder)
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         entries.push_back({fold_case(name), name, ""});
-        const std::string stem = archive_stem(name);
+        const std::string stem = zarchive_stem(name);
         if (!stem.empty() && is_regular(join_path(folder, name)))
             entries.push_back({fold_case(stem), stem, join_path(folder, name)});
     }
@@ -375,12 +361,8 @@ const std::vector<std::string>& archive_members(const std::string& archive)
     if (found != caseListings.archives.end()) return found->second;
     caseListings.made++;
     std::vector<std::string> members;
-    struct DirCloser {
-        void operator()(ZZIP_DIR* d) const { zzip_closedir(d); }
-    };
-    std::unique_ptr<ZZIP_DIR, DirCloser> dir(zzip_opendir(archive.c_str()));
-    if (dir && !zzip_dir_real(dir.get()))
-        while (ZZIP_DIRENT* entry = zzip_readdir(dir.get())) members.push_back(entry->d_name);
+    // through the directory the archive layer keeps: its members whose names stay inside it
+    zarchive_members(archive, [&](const std::string&, const char* name) { members.push_back(name); });
     return caseListings.archives.emplace(archive, std::move(members)).first->second;
 }
 

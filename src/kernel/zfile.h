@@ -26,6 +26,16 @@ struct FileStamp {
     unsigned long long inode = 0;  // an editor that saves by renaming gives a new one
     bool operator==(const FileStamp&) const = default;
 };
+// What one file of a kind may hold, read from the disk or inflated from an archive: a file over
+// its cap is refused with an error naming the file and the cap (and is not read past it).
+struct FileCap {
+    size_t bytes;
+    const char* kind;   // "a script", as the error says it
+};
+constexpr FileCap kAnyFileCap{kFileImageMax, "a file"};
+constexpr FileCap kScriptCap{size_t(32) << 20, "a script"};
+constexpr FileCap kSplineCap{size_t(64) << 20, "a spline file"};
+constexpr FileCap kLayerFileCap{size_t(16) << 20, "a render-layer file"};
 
 // A whole file in memory with the name it was read under: what every reader parses. Reading
 // (zfile_load) and parsing are separate steps, so a parser can be fed bytes that never were a
@@ -60,12 +70,14 @@ private:
     bool eof_ = false;
 };
 
+// A name not on disk may be a member of an archive: then the archive's own file is the one
+// that must be regular.
 void zfile_checkRegular(const std::string& path);   // fatal "'%s' is not a regular file" for folders, pipes, devices
-bool zfile_isRegular(const std::string& path);      // false for folders, pipes, devices; true for a name not on disk (an archive member)
+bool zfile_isRegular(const std::string& path);      // false for folders, pipes, devices; true for a name not on disk
 // The whole file into out (name, bytes and, while watching, stamp). False when it cannot be
-// opened or is longer than limit; a fatal error when the name is not a regular file, as
-// ZFile::open, which also finds a name written in another letter case.
-bool zfile_load(const std::string& path, FileImage& out, size_t limit = kFileImageMax);
+// opened; a fatal error when it holds more than its cap, or when the name is not a regular
+// file, as ZFile::open, which also finds a name written in another letter case.
+bool zfile_load(const std::string& path, FileImage& out, const FileCap& cap = kAnyFileCap);
 bool zfile_exists(const std::string& path);         // the name is taken (a file, a folder, a link, anything)
 
 // Names written in another letter case. Demos are often made where letter case does not
@@ -102,9 +114,10 @@ bool zfile_sameFile(const std::string& name, const std::string& file, const File
 // Calls visit for every regular file under root (and every member of a zip archive found
 // there, by the name it opens under: "dir/a/b.tvk" for member b.tvk of "dir/a.zip"; only files
 // named ".zip" or ".ZIP" are archives to zziplib), in listing order, an archive's members
-// before the archive. Links to folders
-// already walked, folders deeper than kMaxFolderDepth and unreadable folders are skipped
-// with a warning.
+// before the archive. A link is followed only when its target lies inside root. Links that
+// lead out of root or to folders already walked, folders deeper than kMaxFolderDepth,
+// unreadable folders, and archive members kernel/zarchive leaves out are skipped with a warning.
+// Each walk reads the archives anew (kernel/zarchive keeps them open until the next walk).
 void zfile_walk(const std::string& root, const std::function<void(const std::string& path, const char* name)>& visit);
 
 // Files the player writes: created or truncated, never through a symbolic link.

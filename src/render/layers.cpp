@@ -44,7 +44,7 @@ static int layers_rampTexture(const std::string& path)
 std::vector<RenderLayer> layers_load(const std::string& path)
 {
     FileImage file;
-    if (!zfile_load(path, file)) dkernel_error("Error loading '%s'", path.c_str());
+    if (!zfile_load(path, file, kLayerFileCap)) dkernel_error("Error loading '%s'", path.c_str());
     std::vector<RenderLayer> layers = layers_parse(file);
     for (RenderLayer& layer : layers) {
         if (!layer.textured) continue;

@@ -32,7 +32,7 @@ int sceneCount = 0;
 
 namespace {
 
-constexpr size_t kModelFileMax = size_t(1) << 30;   // a model file larger than 1 GiB is refused
+constexpr FileCap kModelCap{size_t(256) << 20, "a model file"};   // larger model files are refused
 
 std::vector<std::unique_ptr<Model>> model_store;   // every model read, cached or not, until model_freeAll
 std::string lastError;
@@ -64,7 +64,7 @@ bool model_readFile(const std::string& path, FileImage& out)
 {
     // a pipe or a device named like a model would block or flood the reader: refused here
     // rather than fatal, so that model_load reports it as an unreadable file
-    return zfile_isRegular(path) && zfile_load(path, out, kModelFileMax);
+    return zfile_isRegular(path) && zfile_load(path, out, kModelCap);
 }
 
 namespace {

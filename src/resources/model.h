@@ -214,7 +214,7 @@ size_t model_footprint(const Model& model);           // bytes the model and its
 
 // Loading steps, public for the tests, the fuzz target and the benchmark.
 struct FileImage;
-bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing, not regular or over 1 GiB
+bool model_readFile(const std::string& path, FileImage& out);   // the whole file through the file layer; false when missing or not regular, fatal over 256 MB
 // A model file read and parsed past the cache; null, with the reason in model_error(), when
 // it cannot be read or is refused; OutOfMemory (naming the file) when it would take more
 // memory than the bound gives a file of its size, or than there is. image, when given,

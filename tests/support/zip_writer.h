@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
-// The bytes of a zip archive of stored (uncompressed) members (name, data), with an archive
-// comment.
-std::string zip_archive(const std::vector<std::pair<std::string, std::string>>& members, const std::string& comment = "");
+// The bytes of a zip archive of members (name, data), with an archive comment; the members are
+// stored as they are, or deflated (small archives that inflate to large files).
+enum class ZipMethod { Store, Deflate };
+std::string zip_archive(const std::vector<std::pair<std::string, std::string>>& members, const std::string& comment = "",
+                        ZipMethod method = ZipMethod::Store);

@@ -237,3 +237,88 @@ TEST(Globals, ValuesRunToTheLineEndAndBadNumbersChangeNothing)
     EXPECT_FLOAT_EQ(demoSystem.recordFps, 30);
     EXPECT_FLOAT_EQ(demoSystem.demoEnd, 20);
 }
+
+// ---------------------------------------------------------------- the trace's caps
+
+namespace {
+
+// Lines of text that start with prefix.
+size_t count_lines(const std::string& text, const std::string& prefix)
+{
+    size_t n = 0;
+    for (const std::string& line : split_lines(text)) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+std::string repeated(const std::string& line, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; i++) text += line;
+    return text;
+}
+
+}   // namespace
+
+TEST(Trace, ALongScriptTracesItsFirstThousandLinesThenCountsTheRest)
+{
+    const std::string text = repeated("; a comment\n", 2500) + "[efxInverse]\nstart 0\nend 1\n";
+    section_clearAll();
+    testing::internal::CaptureStderr();
+    parser_parseScript(FileImage{"long.tvk", {text.begin(), text.end()}});
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines(trace, "    Parsing file long.tvk Line "), 1000u);
+    EXPECT_NE(trace.find("    Parsing file long.tvk Line 1000... comments found or empty line: ignoring this line.\n"
+                         "    Parsing file long.tvk: 1503 more lines read, not traced\n"),
+              std::string::npos);
+    ASSERT_NE(demoSystem.sectionList, nullptr);   // every line was still read
+    EXPECT_FLOAT_EQ(demoSystem.sectionList->end, 1);
+    section_clearAll();
+}
+
+TEST(Trace, AFaultyLinePastTheCapIsShownAfterTheCountBeforeIt)
+{
+    const std::string text = repeated("\n", 1500) + "[efxInverse]\nstart 0\nwidth 3\n";
+    section_clearAll();
+    testing::internal::CaptureStderr();
+    try {
+        parser_parseScript(FileImage{"bad.tvk", {text.begin(), text.end()}});
+        testing::internal::GetCapturedStderr();
+        FAIL() << "no fatal error";
+    } catch (const DemoError& e) {
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(e.what(), "unknown section variable was found (file 'bad.tvk', line 1503)");
+        EXPECT_NE(trace.find("    Parsing file bad.tvk: 502 more lines read, not traced\n"
+                             "    Parsing file bad.tvk Line 1503... Examined line: \"width 3\n\" but \n"),
+                  std::string::npos)
+            << trace.substr(trace.size() - std::min<size_t>(trace.size(), 400));
+    }
+    section_clearAll();
+}
+
+TEST(Trace, OneReadingOfTheScriptsTracesAtMostAHundredThousandLines)
+{
+    DemoFolder dir;
+    for (int i = 0; i < 120; i++) dir.write("s" + std::to_string(i) + ".tvk", repeated(";\n", 1000));
+    testing::internal::CaptureStderr();
+    recurseDirectories(dir.path());
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines(trace, "    Parsing file "), 100000u + 20u);   // 100 files traced; 20 counted
+    EXPECT_EQ(count_lines(trace, "    dkernel:loadScriptFile: Opening script file "), 120u);
+    // outside a reading of the demo's scripts, only the cap of a file holds
+    testing::internal::CaptureStderr();
+    loadScriptFile(dir.file("s0.tvk"));
+    EXPECT_EQ(count_lines(testing::internal::GetCapturedStderr(), "    Parsing file "), 1000u);
+}
+
+TEST(Trace, CollectedProblemsOfAFileAreListedUpToAHundred)
+{
+    const std::string text = repeated("nonsense 1\n", 300);
+    std::vector<ScriptProblem> problems;
+    testing::internal::CaptureStderr();
+    parser_parseScript(FileImage{"bad.tvk", {text.begin(), text.end()}}, problems);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(problems.size(), 101u);
+    EXPECT_EQ(problems[99].line, 100);
+    EXPECT_EQ(problems[100].line, 101);
+    EXPECT_EQ(problems[100].message, "and 200 more faulty lines from here on");
+}
