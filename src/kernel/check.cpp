@@ -257,7 +257,10 @@ void Checker::textures(const std::string& path, const ModelFile& model, const st
         const ModelTextureFile file = model_textureFile(*it, folder, path);
         std::string message;
         bool isWarning = true;
-        if (file.path.empty()) {
+        if (std::string tooLong = model_texturePathTooLong(file, *it); !tooLong.empty()) {
+            message = tooLong;   // refused by the load whether its layers draw it or not
+            isWarning = false;
+        } else if (file.path.empty()) {
             message = drawn ? file.problem : model_untexturedMessage(file);
             isWarning = !drawn;
         } else if (std::string failed = picture(file.path); !failed.empty()) {

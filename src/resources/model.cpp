@@ -332,6 +332,14 @@ ModelTextureFile model_textureFile(const Material& material, const std::string& 
     return found;
 }
 
+std::string model_texturePathTooLong(const ModelTextureFile& file, const Material& material)
+{
+    if (file.looked.size() <= static_cast<size_t>(kModelPathMax) && file.path.size() <= static_cast<size_t>(kModelPathMax))
+        return "";
+    return dkernel_format("Texture path of material texture '%s' is longer than %d characters",
+                          material.textureFile.c_str(), kModelPathMax);
+}
+
 std::string model_untexturedMessage(const ModelTextureFile& file)
 {
     return file.problem + "; its faces are drawn untextured (no layer of the section draws model textures)";
@@ -352,9 +360,8 @@ void model_upload_tex(Model* model, const char* folder, const char* modelPath, b
         if (mat.texture > 1) tex_noteUsed(mat.texture);   // a cached model: its textures are used, and watched, by this demo too
         if (mat.texture != 1) continue;
         const ModelTextureFile file = model_textureFile(mat, folder, modelFile);
-        if (file.looked.size() > static_cast<size_t>(kModelPathMax) || file.path.size() > static_cast<size_t>(kModelPathMax))
-            dkernel_error("Texture path of material texture '%s' is longer than %d characters",
-                          mat.textureFile.c_str(), kModelPathMax);
+        if (const std::string tooLong = model_texturePathTooLong(file, mat); !tooLong.empty())
+            dkernel_error("%s", tooLong.c_str());
         if (file.path.empty()) {
             if (drawn) dkernel_error("%s", file.problem.c_str());
             // texture stays 1: a section that draws the model's textures stops on it

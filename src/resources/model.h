@@ -179,6 +179,9 @@ struct ModelTextureFile {
 ModelTextureFile model_textureFile(const Material& material, const std::string& folder, const std::string& modelPath);
 // The warning for a texture found nowhere that no layer of the section draws.
 std::string model_untexturedMessage(const ModelTextureFile& file);
+// The error when the path looked for is longer than a path may be (fatal at load whether the
+// texture is drawn or not), or "".
+std::string model_texturePathTooLong(const ModelTextureFile& file, const Material& material);
 // A picture's loading error as the texture of a material.
 std::string model_textureError(const std::string& error, const Material& material, const std::string& modelPath);
 void model_freeAll();                                  // empty the cache and release every model

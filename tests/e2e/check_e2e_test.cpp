@@ -200,3 +200,25 @@ TEST(CheckE2E, ParticleObjectModelOfMoreVerticesThanTheSpriteLimit)
     EXPECT_EQ(run.status, 1) << run.terminalText;
     EXPECT_EQ(run.terminalText, "a.tvk:1: " + refusal + "\n1 error, 0 warnings\n");
 }
+
+// A model texture whose path is longer than a path may be: the load refuses it, and so does
+// the check, with the same message (not as a file that is missing).
+TEST(CheckE2E, AModelTexturePathTooLongIsReportedAsTheLoadReportsIt)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    const std::string name(250, 't');
+    const Bytes material = tds_material("M", tds_chunk(0xA200, tds_chunk(0xA300, cstr(name + ".tga"))));
+    const Bytes mesh = tds_vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + tds_faces({{0, 1, 2}}, tds_group("M", {0}));
+    write_bytes(dir.file("data/long.3ds"), tds_file(tds_editor(material + tds_object("o", mesh))));
+    dir.write("data/plain.lay", "{\nmode shaded\ncolor 1 1 1 1\n}\n");
+    dir.write("demo.tvk", "[objectShader]\nstart 0\nend 1\nparam 0\nstring data/\nstring long.3ds\n"
+                          "string data/plain.lay\nspline data/ok.spl\n");
+    const std::string message = "Texture path of material texture '" + name + ".tga' is longer than 255 characters";
+    PlayerRun checked = check(dir);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.terminalText.find("demo.tvk:1: " + message), std::string::npos) << checked.terminalText;
+    PlayerRun played = dir.run();
+    EXPECT_EQ(played.status, 1);
+    EXPECT_NE(played.stderrText.find(message), std::string::npos) << played.stderrText;
+}
