@@ -526,6 +526,7 @@ std::vector<CheckProblem> check_readScripts()
     });
     parser_resolveTimes(&scriptProblems);
     for (const ScriptProblem& p : scriptProblems) problems.push_back({p.path, p.line, p.message, false});
+    for (const ScriptProblem& p : parser_sectionWarnings()) problems.push_back({p.path, p.line, p.message, true});
     return problems;
 }
 

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdarg>
@@ -510,4 +511,36 @@ void parser_resolveTimes(std::vector<ScriptProblem>* problems)
         if (!problems) parse_error(problem.message, s->scriptFile.c_str(), problem.line, problem.detail);
         problems->push_back({s->scriptFile, problem.line, problem.detail});
     }
+}
+
+// ---------------------------------------------------------------- sections that never play as meant
+
+std::vector<ScriptProblem> parser_sectionWarnings()
+{
+    std::vector<ScriptProblem> warnings;
+    const DemoSystem& ds = demoSystem;
+    for (const Section* s = ds.sectionList; s; s = s->next) {
+        const std::string& file = s->scriptFile;
+        if (s->endLine == 0) {
+            warnings.push_back({file, s->scriptLine, "section without end: it never plays"});
+            continue;
+        }
+        if (s->startLine > s->endLine)
+            warnings.push_back({file, s->endLine,
+                                dkernel_format("end before start: the length counts from second 0, not from the "
+                                               "start %g read after it (write start before end)",
+                                               s->start)});
+        for (int i = 0; i < s->splineCount; i++)
+            if (s->splineLine[i] < s->endLine && !s->splineTime[i].musical() && s->splineDuration[i] == 0)
+                warnings.push_back({file, s->splineLine[i],
+                                    "spline before end: it lasts no time and holds its last key (write the "
+                                    "spline line after end, or give it a duration)"});
+        if (s->type != 0 && ds.demoEnd > 0 && s->start >= ds.demoEnd)
+            warnings.push_back({file, s->scriptLine,
+                                dkernel_format("starts at %g, at or after the demo's end (demo_end %g): it never plays",
+                                               s->start, ds.demoEnd)});
+    }
+    // the list runs newest first: the warnings in the order of the scripts
+    std::reverse(warnings.begin(), warnings.end());
+    return warnings;
 }

@@ -25,6 +25,10 @@ void parser_parseScript(const FileImage& script, std::vector<ScriptProblem>& pro
 // spline's "8b") in seconds at the final bpm and beats_per_bar. Fatal at the first faulty
 // time, or each one collected into problems.
 void parser_resolveTimes(std::vector<ScriptProblem>* problems);
+// Once every script is read: sections written in a way that parses but is surely not what
+// was meant (no end, so it never plays; a spline line before the end, so the spline lasts
+// no time; the end before the start; a start after the demo's end), each at the line to mend.
+std::vector<ScriptProblem> parser_sectionWarnings();
 
 struct NameCode {
     const char* name;

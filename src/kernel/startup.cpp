@@ -81,6 +81,9 @@ void dkernel_loadScripts()
     std::fprintf(stderr, "OpenGL environment created.\n");
     recurseDirectories(".");
     std::fprintf(stderr, "Scripts loaded\n");
+    // before the command line narrows the range: a section after the scripts' end is a slip
+    for (const ScriptProblem& w : parser_sectionWarnings())
+        std::fprintf(stderr, "%s\n", report_where(w.path, w.line, "warning: " + w.message).c_str());
     dkernel_applyOptions();
 }
 

@@ -346,8 +346,9 @@ int timeline_main(const std::string& path, const std::string& folder)
     std::string why = check_quietly([&] { problems = check_readScripts(); });
     int status = 0;
     for (const CheckProblem& p : problems) {
-        std::fprintf(stderr, "%s:%d: %s\n", shown(p.path).c_str(), p.line, p.message.c_str());
-        status = 1;
+        std::fprintf(stderr, "%s:%d: %s%s\n", shown(p.path).c_str(), p.line, p.warning ? "warning: " : "",
+                     p.message.c_str());
+        if (!p.warning) status = 1;
     }
     if (!why.empty()) {
         std::fprintf(stderr, "travek: %s\n", why.c_str());

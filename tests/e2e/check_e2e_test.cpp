@@ -222,3 +222,36 @@ TEST(CheckE2E, AModelTexturePathTooLongIsReportedAsTheLoadReportsIt)
     EXPECT_EQ(played.status, 1);
     EXPECT_NE(played.stderrText.find(message), std::string::npos) << played.stderrText;
 }
+
+// Sections that parse but cannot be what was meant: warned at the line to mend, by the check
+// mode and in stderr.txt at a start, and neither stops anything.
+TEST(CheckE2E, SectionsThatNeverPlayAsWrittenAreWarnedAt)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    dir.write("vars.tvk", "demo_end 10\n");
+    dir.write("demo.tvk",
+              "[efxFader]\nstart 1\nlayer 1\nparam 0 0 0 1 0 0 0 1\n"                   // 1: no end
+              "[image]\nstart 1\nspline data/ok.spl\nend 2\nstring data/ok.tga\n"      // 5: spline line 7 before end
+              "[efxFader]\nend 5\nstart 2\nparam 0 0 0 1 0 0 0 1\n"                   // 10: end (11) before start
+              "[efxFader]\nstart 12\nend 14\nparam 0 0 0 1 0 0 0 1\n");                // 14: after the end
+    const std::vector<std::string> expected = {
+        "demo.tvk:1: warning: section without end: it never plays",
+        "demo.tvk:7: warning: spline before end: it lasts no time and holds its last key (write the spline line "
+        "after end, or give it a duration)",
+        "demo.tvk:11: warning: end before start: the length counts from second 0, not from the start 2 read after "
+        "it (write start before end)",
+        "demo.tvk:14: warning: starts at 12, at or after the demo's end (demo_end 10): it never plays",
+    };
+    PlayerRun checked = check(dir);
+    EXPECT_EQ(checked.status, 0) << checked.terminalText;
+    std::vector<std::string> lines = split_lines(checked.terminalText);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << checked.terminalText;
+    for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(lines[i], expected[i]);
+    EXPECT_EQ(lines.back(), "0 errors, 4 warnings");
+
+    write_demo_base(dir, "record 1\nrecord_fps 4\nsound 0\n");   // with the debug font a start needs
+    PlayerRun played = dir.run({}, 60);
+    EXPECT_EQ(played.status, 0) << played.stderrText.substr(played.stderrText.size() > 300 ? played.stderrText.size() - 300 : 0);
+    for (const std::string& line : expected) EXPECT_NE(played.stderrText.find(line + "\n"), std::string::npos) << line;
+}
