@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/parser.h"
-#include "kernel/section.h"
-#include "kernel/zfile.h"
+#include "script/parser.h"
+#include "script/section.h"
+#include "base/zfile.h"
 #include "support/zip_writer.h"
 
 namespace fs = std::filesystem;

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "render/camera.h"
 #include "resources/texture.h"
 #include "sections/section_types.h"

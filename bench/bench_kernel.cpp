@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/mainloop.h"
-#include "kernel/scheduler.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "base/demo.h"
+#include "app/mainloop.h"
+#include "app/scheduler.h"
+#include "script/section.h"
+#include "script/spline.h"
 
 namespace {
 

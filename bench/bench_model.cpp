@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/zfile.h"
+#include "base/zfile.h"
 #include "resources/model.h"
 #include "support/model_writer.h"
 

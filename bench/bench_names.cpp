@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "kernel/report.h"
-#include "kernel/zfile.h"
+#include "base/report.h"
+#include "base/zfile.h"
 
 namespace fs = std::filesystem;
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
+#include "base/demo.h"
+#include "base/report.h"
 #include "render/draw.h"
 #include "render/layers.h"
 #include "render/modes.h"

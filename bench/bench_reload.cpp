@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/check.h"
-#include "kernel/demo.h"
-#include "kernel/mainloop.h"
-#include "kernel/report.h"
-#include "kernel/startup.h"
-#include "kernel/timeline_svg.h"
-#include "kernel/watch.h"
+#include "app/check.h"
+#include "base/demo.h"
+#include "app/mainloop.h"
+#include "base/report.h"
+#include "app/startup.h"
+#include "app/timeline_svg.h"
+#include "app/watch.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
+#include "base/demo.h"
+#include "base/report.h"
 
 // setup runs after the demo record is reset and the driver created, before the context
 // is initialised. False, with the reason on the standard error, when no window opens.

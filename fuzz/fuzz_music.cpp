@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "kernel/demo.h"
-#include "kernel/section.h"
-#include "music/sound_section.h"
+#include "base/demo.h"
+#include "script/section.h"
+#include "sections/sound_section.h"
 #include "music/soundlayer.h"
 #include "sections/section_types.h"
 

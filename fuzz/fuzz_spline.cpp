@@ -1,7 +1,7 @@
 // libFuzzer target: any spline file's bytes are parsed and evaluated, or refused with a
 // fatal error.
 #include "fuzz_support.h"
-#include "kernel/spline.h"
+#include "script/spline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "kernel/report.h"
-#include "kernel/zfile.h"
+#include "base/report.h"
+#include "base/zfile.h"
 
 // The input as a file image under name (messages quote it).
 inline FileImage fuzz_image(const unsigned char* data, size_t size, const char* name)

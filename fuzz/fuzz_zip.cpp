@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "kernel/parser.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
-#include "kernel/zarchive.h"
+#include "script/parser.h"
+#include "script/section.h"
+#include "script/spline.h"
+#include "base/zarchive.h"
 #include "render/layers.h"
 #include "resources/model.h"
 

@@ -8,7 +8,7 @@
 
 #include "glyphs.h"
 #include "image.h"
-#include "kernel/text.h"
+#include "app/text.h"
 #include "sample_data.h"
 
 namespace {

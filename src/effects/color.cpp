@@ -3,9 +3,9 @@
 #include <GL/gl.h>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "render/camera.h"
 #include "resources/texture.h"
 #include "sections/overlay.h"

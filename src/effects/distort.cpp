@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "render/camera.h"
 #include "resources/texture.h"
 #include "sections/overlay.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "sections/section_types.h"
 
 namespace {

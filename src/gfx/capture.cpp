@@ -14,9 +14,9 @@
 
 #include "gfx/gldriver.h"
 #include "gfx/tga.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/zfile.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "base/zfile.h"
 #include "music/soundtrack.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
+#include "base/demo.h"
+#include "base/report.h"
 #include "resources/texture.h"
 
 GlDriver glDriver;

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "gfx/gldriver_record.h"
+#include "base/gldriver_record.h"
 
 // Window and context
 void gldrv_create();                       // defaults of the record; no GL or SDL call

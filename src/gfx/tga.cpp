@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/zfile.h"
+#include "base/zfile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and resuming every channel, and the figures of the timing overlay.
 #include "music/sound.h"
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
+#include "base/demo.h"
+#include "base/report.h"
 #include "music/soundlayer.h"
 
 void sound_init()

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/report.h"
-#include "kernel/zfile.h"
+#include "base/report.h"
+#include "base/zfile.h"
 #include "music/soundlayer.h"
 
 namespace {

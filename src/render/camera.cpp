@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <deque>
 
-#include "kernel/demo.h"
-#include "render/vector.h"
+#include "base/demo.h"
+#include "base/vector.h"
 
 float accel = 0, accel_strafe = 0;
 

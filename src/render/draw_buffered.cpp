@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/gldriver_record.h"
+#include "base/gldriver_record.h"
 #include "render/draw_immediate.h"
 #include "resources/model.h"
 #include "resources/texture.h"

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "kernel/lines.h"
-#include "kernel/names.h"
-#include "kernel/parser.h"
-#include "kernel/report.h"
-#include "kernel/zfile.h"
+#include "base/lines.h"
+#include "base/names.h"
+#include "script/parser.h"
+#include "base/report.h"
+#include "base/zfile.h"
 #include "resources/texture.h"
 
 int layers_textureFlags() { return kTexNoMipmaps | kTexClamp | kTexModulate; }

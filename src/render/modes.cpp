@@ -11,8 +11,8 @@
 #include <new>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
+#include "base/demo.h"
+#include "base/report.h"
 #include "render/draw.h"
 #include "render/layers.h"
 #include "resources/model.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "kernel/report.h"
+#include "base/report.h"
 #include "resources/texture.h"
 
 std::unique_ptr<ParticleSystem> particlesystem_init(int count, float size)

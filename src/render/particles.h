@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/vector.h"
+#include "base/vector.h"
 
 // Pools and sprite batches larger than this are refused: each sprite costs about 200 bytes
 // between its slot and its corners, so this keeps one section under half a gigabyte.

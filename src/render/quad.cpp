@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "kernel/demo.h"
+#include "base/demo.h"
 #include "render/camera.h"
 #include "resources/texture.h"
 

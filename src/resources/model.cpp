@@ -15,8 +15,8 @@
 #include <new>
 #include <memory>
 
-#include "kernel/report.h"
-#include "kernel/zfile.h"
+#include "base/report.h"
+#include "base/zfile.h"
 #include "resources/texture.h"
 
 // Texture flags of model materials: linear without mipmaps, clamped to the edge, modulated by

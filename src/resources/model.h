@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/zfile.h"
-#include "render/vector.h"
+#include "base/zfile.h"
+#include "base/vector.h"
 
 // The big arrays of a model (faces, corners, vertices, texture coordinates) come from
 // model_allocate: arrays of 1 MB and more are placed on transparent huge pages where the

@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "kernel/report.h"
+#include "base/report.h"
 #include "resources/model.h"
 
 class ModelBytes {

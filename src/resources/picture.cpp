@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/report.h"
+#include "base/report.h"
 #include "resources/texture.h"
 
 namespace {

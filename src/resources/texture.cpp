@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gfx/gldriver_record.h"
-#include "kernel/report.h"
+#include "base/gldriver_record.h"
+#include "base/report.h"
 
 std::array<std::unique_ptr<Texture>, kMaxTextures> tex_array;
 int tex_count = 0;

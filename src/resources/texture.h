@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/zfile.h"
+#include "base/zfile.h"
 
 constexpr int kMaxTextures = 256;
 constexpr int kDetailLevels = 6;

@@ -2,8 +2,8 @@
 // part of a picture) and background (a picture over the whole frame).
 #include <GL/gl.h>
 
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"

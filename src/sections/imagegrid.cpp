@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "render/layers.h"
 #include "render/modes.h"
 #include "resources/model.h"

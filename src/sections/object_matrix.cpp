@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/demo.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "base/demo.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "render/camera.h"
 #include "render/layers.h"
 #include "render/modes.h"

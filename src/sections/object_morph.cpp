@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/section.h"
+#include "script/section.h"
 #include "render/draw.h"
 #include "render/layers.h"
 #include "render/modes.h"

@@ -3,7 +3,7 @@
 
 #include <GL/gl.h>
 
-#include "kernel/section.h"
+#include "script/section.h"
 #include "render/camera.h"
 
 void overlay_begin(OverlayBlend blend, bool unitView)

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "render/camera.h"
 #include "render/particles.h"
 #include "render/random.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "kernel/section.h"
+#include "script/section.h"
 #include "sections/section_types.h"
 
 const std::array<SectionType, kSectionTypeCount> sectionFunction = {{

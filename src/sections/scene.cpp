@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "gfx/gldriver_record.h"
-#include "kernel/demo.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "base/gldriver_record.h"
+#include "base/demo.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "render/camera.h"
 #include "sections/section_types.h"
 

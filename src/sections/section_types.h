@@ -6,7 +6,7 @@ struct Section;
 
 // Only the operations that do something are written; the registry (sections/registry.cpp)
 // holds a null pointer for the others.
-void load_loading();   // kernel/loading.cpp
+void load_loading();   // sections/loading.cpp
 void render_loading();
 void end_loading();
 
@@ -72,7 +72,7 @@ void render_image2D();
 void load_imageMatrix();
 void render_imageMatrix();
 
-void load_sound();   // music/sound_section.cpp
+void load_sound();   // sections/sound_section.cpp
 void init_sound();
 void render_sound();
 void end_sound();
@@ -123,9 +123,9 @@ void render_pathway();
 #include <climits>
 #include <cmath>
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 
 // A param read as a whole number: truncated toward zero, as the section types read counts and
 // numbers; values beyond the int range saturate and a value that is not a number reads 0, so

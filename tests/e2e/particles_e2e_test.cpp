@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "kernel/demo.h"
+#include "base/demo.h"
 #include "render/random.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"

@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "kernel/demo.h"
+#include "base/demo.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"

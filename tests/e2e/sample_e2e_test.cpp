@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/text.h"
+#include "app/text.h"
 #include "music/soundlayer.h"
 #include "support/demo_folder.h"
 #include "support/frames.h"

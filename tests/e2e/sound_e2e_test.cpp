@@ -6,9 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/startup.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "app/startup.h"
 #include "music/sound.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"

@@ -6,9 +6,9 @@
 #include "support/demo_script.h"
 #include "support/frames.h"
 #include "support/kernel_run.h"
-#include "kernel/demo.h"
-#include "kernel/scheduler.h"
-#include "kernel/startup.h"
+#include "base/demo.h"
+#include "app/scheduler.h"
+#include "app/startup.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
+#include "base/demo.h"
+#include "base/report.h"
 #include "support/tga_reader.h"
 
 namespace fs = std::filesystem;

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "kernel/check.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "app/check.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "resources/model.h"
 #include "resources/texture.h"
 #include "support/kernel_run.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/demo.h"
+#include "base/demo.h"
 #include "render/camera.h"
 #include "render/draw.h"
 #include "render/draw_buffered.h"

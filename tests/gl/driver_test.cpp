@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
+#include "base/demo.h"
+#include "base/report.h"
 #include "render/camera.h"
 #include "resources/texture.h"
 #include "support/kernel_run.h"

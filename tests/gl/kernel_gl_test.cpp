@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/mainloop.h"
-#include "kernel/playback.h"
-#include "kernel/report.h"
-#include "kernel/scheduler.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "app/mainloop.h"
+#include "app/playback.h"
+#include "base/report.h"
+#include "app/scheduler.h"
+#include "script/section.h"
 #include "render/camera.h"
 #include "render/random.h"
 #include "sections/section_types.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "kernel/demo.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "base/demo.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "resources/model.h"
 #include "support/demo_script.h"
 #include "support/frames.h"

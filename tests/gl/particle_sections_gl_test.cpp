@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/demo.h"
-#include "kernel/mainloop.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "app/mainloop.h"
+#include "script/section.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
 #include "support/kernel_run.h"

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/mainloop.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
-#include "kernel/scheduler.h"
-#include "kernel/text.h"
+#include "base/demo.h"
+#include "app/mainloop.h"
+#include "base/report.h"
+#include "script/section.h"
+#include "app/scheduler.h"
+#include "app/text.h"
 #include "render/camera.h"
 #include "render/quad.h"
 #include "resources/texture.h"

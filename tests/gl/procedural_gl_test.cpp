@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "render/random.h"
 #include "support/demo_script.h"
 #include "support/frames.h"

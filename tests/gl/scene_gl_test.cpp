@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/gldriver_record.h"
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "base/gldriver_record.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "render/camera.h"
 #include "support/kernel_run.h"
 

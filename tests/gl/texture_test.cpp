@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gfx/gldriver.h"
-#include "kernel/report.h"
+#include "base/report.h"
 #include "resources/texture.h"
 #include "support/demo_folder.h"
 #include "support/gl_context.h"

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/text.h"
-#include "kernel/watch.h"
+#include "base/demo.h"
+#include "app/text.h"
+#include "app/watch.h"
 #include "render/camera.h"
 #include "resources/model.h"
 #include "resources/texture.h"

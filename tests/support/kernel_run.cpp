@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "gfx/gldriver.h"
-#include "kernel/demo.h"
-#include "kernel/mainloop.h"
-#include "kernel/playback.h"
-#include "kernel/report.h"
-#include "kernel/startup.h"
-#include "kernel/text.h"
+#include "base/demo.h"
+#include "app/mainloop.h"
+#include "app/playback.h"
+#include "base/report.h"
+#include "app/startup.h"
+#include "app/text.h"
 #include "render/modes.h"
 #include "resources/texture.h"
 #include "support/frames.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kernel/section.h"
+#include "script/section.h"
 
 #include "support/demo_folder.h"
 

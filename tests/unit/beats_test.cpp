@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "kernel/beats.h"
-#include "kernel/demo.h"
-#include "kernel/parser.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
-#include "kernel/variables.h"
-#include "kernel/zfile.h"
+#include "base/beats.h"
+#include "base/demo.h"
+#include "script/parser.h"
+#include "base/report.h"
+#include "script/section.h"
+#include "script/variables.h"
+#include "base/zfile.h"
 
 namespace {
 

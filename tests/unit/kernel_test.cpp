@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "kernel/demo.h"
-#include "kernel/playback.h"
-#include "kernel/report.h"
-#include "kernel/text.h"
-#include "kernel/section.h"
-#include "kernel/startup.h"
-#include "kernel/variables.h"
+#include "base/demo.h"
+#include "app/playback.h"
+#include "base/report.h"
+#include "app/text.h"
+#include "script/section.h"
+#include "app/startup.h"
+#include "script/variables.h"
 #include "render/camera.h"
 #include "render/random.h"
-#include "render/vector.h"
+#include "base/vector.h"
 
 static int split_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 

@@ -1,8 +1,8 @@
 // Render layer files: the parser on bytes the tests write, and the reader on files.
 #include <gtest/gtest.h>
 
-#include "kernel/report.h"
-#include "kernel/zfile.h"
+#include "base/report.h"
+#include "base/zfile.h"
 #include "render/layers.h"
 #include "support/demo_folder.h"
 

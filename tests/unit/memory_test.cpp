@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "resources/model.h"
 #include "support/demo_folder.h"
 #include "support/model_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/report.h"
+#include "base/report.h"
 #include "resources/model.h"
 #include "support/demo_folder.h"
 #include "support/model_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/zfile.h"
+#include "base/zfile.h"
 #include "resources/model.h"
 #include "support/demo_folder.h"
 

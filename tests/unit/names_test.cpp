@@ -2,7 +2,7 @@
 // variable.
 #include <gtest/gtest.h>
 
-#include "kernel/names.h"
+#include "base/names.h"
 
 TEST(Names, Distance)
 {

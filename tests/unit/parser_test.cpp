@@ -1,13 +1,13 @@
 // Line reading, key/value splitting, number lists, name tables and the registry.
 #include <gtest/gtest.h>
 
-#include "kernel/demo.h"
-#include "kernel/parser.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
+#include "base/demo.h"
+#include "script/parser.h"
+#include "base/report.h"
+#include "script/section.h"
+#include "script/spline.h"
 #include "render/layers.h"
-#include "kernel/zfile.h"
+#include "base/zfile.h"
 #include "support/demo_folder.h"
 
 static std::vector<std::string> read_lines(const std::string& content, int size = kLineSize)

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kernel/report.h"
+#include "base/report.h"
 #include "render/particles.h"
 #include "render/random.h"
 

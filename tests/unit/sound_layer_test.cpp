@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "kernel/report.h"
+#include "base/report.h"
 #include "music/sound.h"
 #include "music/soundlayer.h"
 #include "sound_audio.h"

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "kernel/demo.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "script/section.h"
 #include "music/sound.h"
-#include "music/sound_section.h"
+#include "sections/sound_section.h"
 #include "music/soundlayer.h"
 #include "sections/section_types.h"
 #include "sound_audio.h"

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "kernel/report.h"
-#include "kernel/spline.h"
-#include "kernel/zfile.h"
+#include "base/report.h"
+#include "script/spline.h"
+#include "base/zfile.h"
 #include "support/demo_folder.h"
 
 static std::unique_ptr<Spline> spline_from(const std::string& text, float duration)

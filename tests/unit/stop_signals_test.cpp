@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "kernel/demo.h"
+#include "base/demo.h"
 #include "support/demo_folder.h"
 
 namespace {

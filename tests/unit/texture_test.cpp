@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/report.h"
+#include "base/report.h"
 #include "resources/texture.h"
 #include "support/demo_folder.h"
 #include "support/picture.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/lines.h"
-#include "kernel/parser.h"
-#include "kernel/report.h"
-#include "kernel/section.h"
-#include "kernel/spline.h"
-#include "kernel/zarchive.h"
-#include "kernel/zfile.h"
+#include "base/lines.h"
+#include "script/parser.h"
+#include "base/report.h"
+#include "script/section.h"
+#include "script/spline.h"
+#include "base/zarchive.h"
+#include "base/zfile.h"
 #include "render/layers.h"
 #include "resources/model.h"
 #include "support/demo_folder.h"

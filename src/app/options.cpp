@@ -1,0 +1,388 @@
+// The command line: its options read into demoOptions, and laid over the script variables
+// once every script is read; the settings a demo may not start with. Below start-up and the
+// live reload, which both apply them.
+#include "app/options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gfx/gldriver.h"
+#include "base/demo.h"
+#include "base/report.h"
+#include "app/scheduler.h"
+#include "script/section.h"
+#include "script/variables.h"
+#include "resources/texture.h"
+
+// ---- Command line -------------------------------------------------------------------
+
+constexpr float kMaxRecordFps = 1000.0f;   // frames per demo second a recording may ask for
+constexpr float kMaxSeconds = 100000.0f;   // --start and --end: seconds from 0 up to this
+constexpr int kMinWindow = 32;             // --size: each side from this many pixels...
+constexpr int kMaxWindow = 8192;           // ...up to this many (the largest viewports GL drivers give)
+
+const char* const dkernel_usage =
+    "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound] "
+    "[--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check] [--timeline FILE.svg] [--help] [FOLDER]";
+
+const char* const dkernel_helpText =
+    "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound]\n"
+    "              [--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check]\n"
+    "              [--timeline FILE.svg] [--help] [FOLDER]\n"
+    "Plays the demo whose .tvk scripts are in FOLDER (default the working folder). Without\n"
+    "options it does exactly what the scripts say.\n"
+    "\n"
+    "  --start S     begin at second S (demo_start), 0 <= S <= 100000\n"
+    "  --end S       end at second S (demo_end; 0: no end), 0 <= S <= 100000; after the start\n"
+    "  --size WxH    window of W x H pixels (gl_width, gl_height), each from 32 to 8192\n"
+    "  --window      play in a window (gl_fullscreen 0)\n"
+    "  --fullscreen  play full screen (gl_fullscreen 1)\n"
+    "  --low         quick preview: a window of half the size, drawn in low quality\n"
+    "                (gl_lowquality 1; render targets the largest powers of two that fit\n"
+    "                the window, stretched over it)\n"
+    "  --no-sound    no music (sound 0)\n"
+    "  --loop        start again at the start after the end (loop 1)\n"
+    "  --debug       debug mode (debug 1): the playback keys, and a stop at the end\n"
+    "  --record DIR  record every frame as DIR/%08d.tga and the music as it plays as\n"
+    "                DIR/soundtrack.wav (44100 Hz stereo, in step with the frames); the\n"
+    "                scripts cannot switch this off. DIR is created when missing.\n"
+    "  --fps N       frames per demo second while recording (record_fps), 0 < N <= 1000\n"
+    "  --watch       play on while the demo is edited: when a script, spline, picture, layer\n"
+    "                file, model or the music changes, the demo is read and loaded again\n"
+    "                within a second and goes on at the same second; pictures and models\n"
+    "                whose files did not change are not read again. A change that fails\n"
+    "                to load leaves the last good demo playing, with the error over the\n"
+    "                picture, until a save that loads; a demo that cannot start waits for\n"
+    "                the save that mends it. Window, sound, recording and texture_detail\n"
+    "                settings take effect at the next start\n"
+    "  --check       play nothing: read every script of FOLDER (default the working folder)\n"
+    "                and load every file its sections name, without a window or sound, then\n"
+    "                print every problem as 'path:line: message' and a count; exit status 1\n"
+    "                when there is an error, 0 otherwise (warnings do not count)\n"
+    "  --timeline FILE.svg\n"
+    "                play nothing: draw the demo's timeline (a row per layer, a bar per\n"
+    "                section, the music's loudness and beats) into FILE.svg, without a\n"
+    "                window; with --watch, play and draw it again after every reload\n"
+    "  --help        this text\n"
+    "\n"
+    "Options apply after every script is read; stderr.txt says which variables they changed.\n"
+    "The logs stderr.txt and stdout.txt are written in the demo's folder; a fatal error is\n"
+    "also printed here, with the path of the log.\n";
+
+namespace {
+
+// A whole argument as a finite number, or false.
+bool parse_number(const char* text, float& out)
+{
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (*end || errno == ERANGE || !std::isfinite(v)) return false;
+    out = float(v);
+    return std::isfinite(out);
+}
+
+// A whole argument of one to five decimal digits, or -1.
+int parse_side(const std::string& text)
+{
+    if (text.empty() || text.size() > 5) return -1;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// "WxH" (or "WXH") with both sides in the window range.
+bool parse_size(const std::string& text, int& width, int& height)
+{
+    size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    width = parse_side(text.substr(0, x));
+    height = parse_side(text.substr(x + 1));
+    return width >= kMinWindow && width <= kMaxWindow && height >= kMinWindow && height <= kMaxWindow;
+}
+
+bool parse_seconds(const std::string& text, float& out)
+{
+    return parse_number(text.c_str(), out) && out >= 0 && out <= kMaxSeconds;
+}
+
+// The largest power of two not above n (n >= 2).
+int power_of_two_below(int n)
+{
+    int p = 2;
+    while (p * 2 <= n) p *= 2;
+    return p;
+}
+
+bool takes_value(const std::string& arg)
+{
+    return arg == "--record" || arg == "--fps" || arg == "--start" || arg == "--end" || arg == "--size" ||
+           arg == "--timeline";
+}
+
+bool is_flag(const std::string& arg)
+{
+    return arg == "--help" || arg == "-h" || arg == "--window" || arg == "--fullscreen" || arg == "--low" ||
+           arg == "--no-sound" || arg == "--loop" || arg == "--debug" || arg == "--check" || arg == "--watch";
+}
+
+// What a missing value should have been, for the usage line.
+const char* value_kind(const std::string& arg)
+{
+    if (arg == "--record") return "a folder";
+    if (arg == "--timeline") return "a file name";
+    if (arg == "--size") return "WIDTHxHEIGHT";
+    if (arg == "--fps") return "a number";
+    return "a number of seconds";
+}
+
+// One option with its value; false with the reason in message when the value is bad.
+bool take_value(const std::string& arg, std::string value, DemoOptions& options, std::string& message)
+{
+    if (arg == "--record") {
+        if (value.empty()) {
+            message = "--record needs a folder";
+            return false;
+        }
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        options.record = true;
+        options.recordFolder = value;
+    } else if (arg == "--timeline") {
+        if (value.empty() || value.back() == '/') {
+            message = "--timeline needs a file name";
+            return false;
+        }
+        options.timeline = value;
+    } else if (arg == "--fps") {
+        float fps = 0;
+        if (!parse_number(value.c_str(), fps) || !(fps > 0) || fps > kMaxRecordFps) {
+            message = "--fps '" + value + "' is not a number of frames per second above 0 and up to 1000";
+            return false;
+        }
+        options.recordFps = fps;
+    } else if (arg == "--size") {
+        if (!parse_size(value, options.width, options.height)) {
+            message = "--size '" + value + "' is not WIDTHxHEIGHT with each side from 32 to 8192 pixels";
+            return false;
+        }
+    } else {
+        float seconds = 0;
+        if (!parse_seconds(value, seconds)) {
+            message = arg + " '" + value + "' is not a number of seconds from 0 to 100000";
+            return false;
+        }
+        (arg == "--start" ? options.hasStart : options.hasEnd) = true;
+        (arg == "--start" ? options.start : options.end) = seconds;
+    }
+    return true;
+}
+
+}  // namespace
+
+OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, std::string& message)
+{
+    bool optionsEnd = false;
+    bool window = false;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (optionsEnd || arg.empty() || arg[0] != '-' || arg == "-") {   // the folder argument
+            if (options.folder.empty()) options.folder = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+            inlineValue = true;
+        }
+        if (is_flag(arg)) {
+            if (inlineValue) {
+                message = arg + " takes no value";
+                return OptionsResult::Usage;
+            }
+            if (arg == "--help" || arg == "-h") return OptionsResult::Help;
+            if (arg == "--window") window = true;
+            if (arg == "--fullscreen") options.fullscreen = 1;
+            if (arg == "--low") options.low = true;
+            if (arg == "--no-sound") options.noSound = true;
+            if (arg == "--loop") options.loop = true;
+            if (arg == "--debug") options.debug = true;
+            if (arg == "--check") options.check = true;
+            if (arg == "--watch") options.watch = true;
+            continue;
+        }
+        if (!takes_value(arg)) {
+            message = "unknown option '" + arg + "'";
+            return OptionsResult::Usage;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                message = arg + " needs " + value_kind(arg);
+                return OptionsResult::Usage;
+            }
+            value = argv[++i];
+        }
+        if (!take_value(arg, value, options, message)) return OptionsResult::Usage;
+    }
+    if (window && options.fullscreen == 1) {
+        message = "--window and --fullscreen exclude each other";
+        return OptionsResult::Usage;
+    }
+    if (options.check && options.watch) {
+        message = "--check and --watch exclude each other";
+        return OptionsResult::Usage;
+    }
+    if (options.check && !options.timeline.empty()) {
+        message = "--check and --timeline exclude each other";
+        return OptionsResult::Usage;
+    }
+    if (window) options.fullscreen = 0;
+    if (options.hasStart && options.hasEnd && options.end > 0 && options.start >= options.end) {
+        message = dkernel_format("--start %g is not before --end %g", options.start, options.end);
+        return OptionsResult::Usage;
+    }
+    return OptionsResult::Run;
+}
+
+void dkernel_applyOptions()
+{
+    const DemoOptions& o = demoOptions;
+    if (o.record) {
+        demoSystem.record = 1;
+        std::fprintf(stderr, "Command line: record 1, frames and sound track into '%s'\n", o.recordFolder.c_str());
+    }
+    if (o.recordFps > 0) {
+        demoSystem.recordFps = o.recordFps;
+        std::fprintf(stderr, "Command line: record_fps %g\n", o.recordFps);
+    }
+    if (o.hasStart) {
+        std::fprintf(stderr, "Command line: demo_start %g (the scripts said %g)\n", o.start, demoSystem.demoStart);
+        demoSystem.demoStart = o.start;
+    }
+    if (o.hasEnd) {
+        std::fprintf(stderr, "Command line: demo_end %g (the scripts said %g)\n", o.end, demoSystem.demoEnd);
+        demoSystem.demoEnd = o.end;
+    }
+    // only a start the command line moved is refused: a plain start keeps what the scripts say
+    if ((o.hasStart || o.hasEnd) && demoSystem.demoEnd > 0 && demoSystem.demoStart >= demoSystem.demoEnd)
+        throw UsageError(dkernel_format("demo_start %g is not before demo_end %g", demoSystem.demoStart,
+                                        demoSystem.demoEnd));
+    GlDriver& d = glDriver;
+    if (o.width > 0) {
+        std::fprintf(stderr, "Command line: gl_width %d, gl_height %d (the scripts said %dx%d)\n", o.width,
+                     o.height, d.width, d.height);
+        d.width = o.width;
+        d.height = o.height;
+    }
+    if (o.fullscreen >= 0) {
+        std::fprintf(stderr, "Command line: gl_fullscreen %d (the scripts said %d)\n", o.fullscreen, d.fullscreen);
+        d.fullscreen = o.fullscreen;
+    }
+    if (o.low) {
+        // half the window; render targets (powers of two) no larger than it, so the frame is
+        // drawn in its corner at that size and stretched over the window at the end of every frame
+        int width = std::max(kMinWindow / 2, d.width / 2), height = std::max(kMinWindow / 2, d.height / 2);
+        int rttWidth = std::min(d.rttWidth, power_of_two_below(width));
+        int rttHeight = std::min(d.rttHeight, power_of_two_below(height));
+        std::fprintf(stderr,
+                     "Command line: --low: gl_width %d, gl_height %d, gl_rttWidth %d, gl_rttHeight %d, "
+                     "gl_lowquality 1 (the scripts said %dx%d, render targets %dx%d, gl_lowquality %d)\n",
+                     width, height, rttWidth, rttHeight, d.width, d.height, d.rttWidth, d.rttHeight, d.lowquality);
+        d.width = width;
+        d.height = height;
+        d.rttWidth = rttWidth;
+        d.rttHeight = rttHeight;
+        d.lowquality = 1;
+    }
+    if (o.noSound) {
+        std::fprintf(stderr, "Command line: sound 0 (the scripts said %d)\n", demoSystem.sound);
+        demoSystem.sound = 0;
+    }
+    if (o.loop) {
+        std::fprintf(stderr, "Command line: loop 1 (the scripts said %d)\n", demoSystem.loop);
+        demoSystem.loop = 1;
+    }
+    if (o.debug) {
+        std::fprintf(stderr, "Command line: debug 1 (the scripts said %d)\n", demoSystem.debug);
+        demoSystem.debug = 1;
+    }
+}
+
+// The end of the last section of the played range; the loading screen is not counted.
+static float last_section_end()
+{
+    float last = demoSystem.demoStart;
+    for (const Section* s = demoSystem.sectionList; s; s = s->next)
+        if (s->type != 0 && dkernel_inPlayedRange(*s)) last = std::max(last, s->end);
+    return last;
+}
+
+std::vector<SettingProblem> dkernel_settingProblems()
+{
+    std::vector<SettingProblem> problems;
+    auto problem = [&](const char* variable, std::string message) {
+        problems.push_back({variable_row(variable), std::move(message)});
+    };
+    for (const ScriptCommand& row : scriptCommand) {
+        if (row.type != VarType::Float) continue;
+        float v = *static_cast<const float*>(row.target);
+        if (!std::isfinite(v)) problem(row.name, dkernel_format("%s must be a finite number, not %g", row.name, v));
+    }
+    if (tex_detail < 0 || tex_detail > 5)
+        problem("texture_detail", dkernel_format("texture_detail %d is out of range (0 to 5)", tex_detail));
+    if (!demoSystem.record || !problems.empty()) return problems;
+
+    // a recording must end: it neither loops nor pauses at its end, and its clock must advance
+    const DemoSystem& ds = demoSystem;
+    if (!(ds.recordFps > 0)) problem("record_fps", dkernel_format("record_fps %f must be greater than 0", ds.recordFps));
+    else if (ds.recordFps > kMaxRecordFps)
+        problem("record_fps", dkernel_format("record_fps %g is more than %g frames per second", ds.recordFps, kMaxRecordFps));
+    else if (ds.demoEnd < 0)
+        problem("demo_end", dkernel_format("demo_end %g is below 0: a recording needs an end", ds.demoEnd));
+    else {
+        const float recordEnd = dkernel_recordEnd();
+        float far = std::max(std::fabs(ds.demoStart), std::fabs(recordEnd));
+        if (!(far + 1.0f / ds.recordFps > far))
+            problem("record_fps", dkernel_format("record_fps %g is too fine for a demo clock at %g seconds: the frames "
+                                                 "would not advance", ds.recordFps, far));
+    }
+    return problems;
+}
+
+float dkernel_recordEnd()
+{
+    return demoSystem.demoEnd > 0 ? demoSystem.demoEnd : last_section_end();
+}
+
+// Settings whose values would make the player misbehave are refused before the window opens.
+void dkernel_checkSettings()
+{
+    const std::vector<SettingProblem> problems = dkernel_settingProblems();
+    if (!problems.empty()) {
+        DemoError error(problems[0].message);
+        // an editor is sent to the script line that set the variable
+        const VariablePlace place = problems[0].variable >= 0 ? variablePlace[problems[0].variable] : VariablePlace{};
+        if (!place.file.empty()) report_locate(error, place.file, place.line);
+        throw error;
+    }
+    if (!demoSystem.record) return;
+    // the second a recording ends: demo_end, or when that is 0, the end of the last section
+    demoSystem.recordEnd = dkernel_recordEnd();
+    if (demoSystem.demoEnd == 0)
+        std::fprintf(stderr, "Recording: demo_end is 0, the recording ends with the last section at %.2f\n",
+                     demoSystem.recordEnd);
+}
+
