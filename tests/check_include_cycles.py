@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
-"""Fails when the include graph of src/ has a cycle.
+"""Fails when the include graph of src/ has a cycle, or when a folder includes
+a folder above it.
 
-A node is a module: a header and its source file together (kernel/demo.h and
-kernel/demo.cpp are the node kernel/demo). An edge A -> B means a file of A
-includes a header of B with a quoted include. Any cycle is printed and the
-exit status is 1. docs/architecture.md describes the layers this keeps."""
+A node is a module: a header and its source file together (base/demo.h and
+base/demo.cpp are the node base/demo). An edge A -> B means a file of A
+includes a header of B with a quoted include. Any cycle is printed, and so is
+every include from a folder to a folder later in FOLDERS (a folder not in
+FOLDERS is an error too); then the exit status is 1. docs/architecture.md
+describes the layers this keeps."""
 import os
 import re
 import sys
 
 src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
+# The folders of src/ from the bottom up: each may include only itself and the
+# folders before it. "" is src/ itself (main.cpp), the top.
+FOLDERS = ["base", "resources", "music", "gfx", "script", "render", "sections",
+           "effects", "app", ""]
+
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 edges = {}
 for folder, _, files in os.walk(src):
@@ -48,9 +56,26 @@ for v in sorted(edges):
     if v not in index:
         visit(v)
 
+def folder_of(node):
+    return os.path.dirname(node)
+
+upward, strays = [], set()
+for v in sorted(edges):
+    for w in sorted(edges[v]):
+        fv, fw = folder_of(v), folder_of(w)
+        for f in (fv, fw):
+            if f not in FOLDERS:
+                strays.add(f)
+        if fv in FOLDERS and fw in FOLDERS and FOLDERS.index(fw) > FOLDERS.index(fv):
+            upward.append((v, w))
+
 for comp in cycles:
     print("include cycle among:", " ".join(comp))
     for v in comp:
         print("   ", v, "->", " ".join(sorted(w for w in edges[v] if w in comp)))
-print("%d modules, %d cycles" % (len(edges), len(cycles)))
-sys.exit(1 if cycles else 0)
+for f in sorted(strays):
+    print("folder not in the order FOLDERS:", f or "(src)")
+for v, w in upward:
+    print("include from a lower folder to a higher one:", v, "->", w)
+print("%d modules, %d cycles, %d upward includes" % (len(edges), len(cycles), len(upward)))
+sys.exit(1 if cycles or upward or strays else 0)
