@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -530,7 +531,8 @@ std::vector<CheckProblem> check_readScripts()
     return problems;
 }
 
-std::vector<CheckProblem> check_demo()
+// The scripts read and every section checked: the problems sorted by path and line.
+static std::vector<CheckProblem> check_demo_read()
 {
     std::vector<CheckProblem> problems = check_readScripts();
 
@@ -555,6 +557,67 @@ std::vector<CheckProblem> check_demo()
     return problems;
 }
 
+namespace {
+
+std::set<std::string> checkRead;   // every name the check read, as the folder walk writes names
+
+// "./data//a.tga" and "data/a.tga" alike: as the walk names files, without the leading "./".
+std::string walk_name(const std::string& path)
+{
+    std::string name;
+    for (char c : path)
+        if (c != '/' || name.empty() || name.back() != '/') name += c;
+    while (name.rfind("./", 0) == 0) name.erase(0, 2);
+    return name;
+}
+
+std::string folder_of(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "" : name.substr(0, slash);
+}
+
+// Pictures, models and music, by the endings the players of such files give them.
+bool is_data_file(const std::string& name)
+{
+    static constexpr const char* kEndings[] = {".tga", ".png", ".jpg", ".jpeg", ".bmp", ".gif", ".pcx",
+                                               ".3ds", ".lwo", ".ogg", ".mp3"};
+    for (const char* ending : kEndings) {
+        const size_t n = std::strlen(ending);
+        if (name.size() > n && strcasecmp(name.c_str() + name.size() - n, ending) == 0) return true;
+    }
+    return false;
+}
+
+// The data files no section names, in the folders where sections name others (so neither a
+// folder of recorded frames nor one of sources is listed): information for tidying a demo.
+std::vector<CheckProblem> unnamed_data()
+{
+    std::set<std::string> folders;
+    for (const std::string& read : checkRead) folders.insert(folder_of(read));
+    std::vector<CheckProblem> notes;
+    zfile_walk(".", [&](const std::string& path, const char* name) {
+        const std::string file = walk_name(path);
+        if (!is_data_file(name) || checkRead.count(file) || !folders.count(folder_of(file))) return;
+        notes.push_back({file, 0, "no section names this file", false, true});
+    });
+    return notes;
+}
+
+}   // namespace
+
+std::vector<CheckProblem> check_demo()
+{
+    checkRead.clear();
+    zfile_setReadObserver([](const std::string& path) { checkRead.insert(walk_name(path)); });
+    std::vector<CheckProblem> problems = check_demo_read();
+    zfile_setReadObserver(nullptr);
+    // after the problems, in the walk's order: what can be tidied, once what is wrong is read
+    const std::vector<CheckProblem> notes = unnamed_data();
+    problems.insert(problems.end(), notes.begin(), notes.end());
+    return problems;
+}
+
 std::vector<CheckProblem> check_sections(const std::function<bool(const Section&)>& pick)
 {
     Checker checker;
@@ -576,6 +639,10 @@ int check_report(const std::vector<CheckProblem>& problems, FILE* out)
 {
     int errors = 0, warnings = 0;
     for (const CheckProblem& p : problems) {
+        if (p.note) {
+            std::fprintf(out, "%s: note: %s\n", p.path.c_str(), p.message.c_str());
+            continue;
+        }
         std::fprintf(out, "%s:%d: %s%s\n", p.path.c_str(), p.line, p.warning ? "warning: " : "", p.message.c_str());
         (p.warning ? warnings : errors)++;
     }

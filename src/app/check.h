@@ -14,6 +14,7 @@ struct CheckProblem {
     int line = 0;          // its line: the faulty line, or the header of the section naming the file
     std::string message;
     bool warning = false;  // reported, but not counted as an error
+    bool note = false;     // information only (a data file no section names): not counted at all
 };
 
 // Whether the rules table accepts n params, strings or splines for section type type (the

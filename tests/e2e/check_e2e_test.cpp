@@ -29,10 +29,16 @@ void write_good_files(const DemoFolder& dir)
                              "string data/ok.tga\nstring data/ok.tga\n");
 }
 
+// The report without its notes of data files no section names (the fixtures leave some).
 PlayerRun check(const DemoFolder& dir, std::vector<std::string> args = {})
 {
     args.insert(args.begin(), "--check");
-    return dir.run(kNoDisplay, 30, args);
+    PlayerRun run = dir.run(kNoDisplay, 30, args);
+    std::string kept;
+    for (const std::string& line : split_lines(run.terminalText))
+        if (line.find(": note: ") == std::string::npos) kept += line + "\n";
+    run.terminalText = kept;
+    return run;
 }
 
 TEST(CheckE2E, ListsEveryMistakeOfThreeFilesAtItsLineSortedThenCounts)
@@ -254,4 +260,22 @@ TEST(CheckE2E, SectionsThatNeverPlayAsWrittenAreWarnedAt)
     PlayerRun played = dir.run({}, 60);
     EXPECT_EQ(played.status, 0) << played.stderrText.substr(played.stderrText.size() > 300 ? played.stderrText.size() - 300 : 0);
     for (const std::string& line : expected) EXPECT_NE(played.stderrText.find(line + "\n"), std::string::npos) << line;
+}
+
+// Pictures, models and music in the demo's data folders that no section names are listed as
+// notes after the problems, counted neither as errors nor as warnings; folders where no
+// section names anything (recorded frames) are left out.
+TEST(CheckE2E, DataFilesNoSectionNamesAreNoted)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    write_tga_picture(dir.file("data/old.tga"), 4, 4, 3, [](int, int) { return PictureColor{1, 2, 3, 255}; });
+    dir.mkdir("video");
+    write_tga_picture(dir.file("video/00000000.tga"), 4, 4, 3, [](int, int) { return PictureColor{1, 2, 3, 255}; });
+    dir.write("data/notes.txt", "not data");
+    PlayerRun run = dir.run(kNoDisplay, 30, {"--check"});
+    EXPECT_EQ(run.status, 0) << run.terminalText;
+    EXPECT_EQ(run.terminalText, "data/box.3ds: note: no section names this file\n"
+                                "data/old.tga: note: no section names this file\n"
+                                "0 errors, 0 warnings\n");
 }
