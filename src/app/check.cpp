@@ -497,8 +497,6 @@ void Checker::section(const Section& s, const std::string& prefix)
     }
 }
 
-// Paths as the folder walk gives them, without the leading "./".
-std::string shown_path(const std::string& path) { return path.rfind("./", 0) == 0 ? path.substr(2) : path; }
 
 }   // namespace
 
@@ -549,7 +547,7 @@ static std::vector<CheckProblem> check_demo_read()
 
     const std::vector<CheckProblem> sections = check_sections([](const Section&) { return true; });
     problems.insert(problems.end(), sections.begin(), sections.end());
-    for (CheckProblem& p : problems) p.path = shown_path(p.path);
+    for (CheckProblem& p : problems) p.path = report_shownPath(p.path);
     std::stable_sort(problems.begin(), problems.end(), [](const CheckProblem& a, const CheckProblem& b) {
         return a.path != b.path ? a.path < b.path : a.line < b.line;
     });

@@ -279,7 +279,6 @@ const std::vector<float>& music_loudness(const std::string& path)
     return loudnessCache.peaks;
 }
 
-std::string shown(const std::string& path) { return path.rfind("./", 0) == 0 ? path.substr(2) : path; }
 
 }   // namespace
 
@@ -298,7 +297,7 @@ TimelineInput timeline_fromDemo()
     for (const Section* s = ds.sectionList; s; s = s->next) {
         TimelineBar b;
         b.type = sectionFunction[s->type].name;
-        b.where = shown(s->scriptFile) + ":" + std::to_string(s->scriptLine);
+        b.where = report_shownPath(s->scriptFile) + ":" + std::to_string(s->scriptLine);
         b.start = s->start, b.end = s->end, b.layer = s->layer;
         b.efx = b.type.rfind("efx", 0) == 0;
         b.loading = s->type == 0;
@@ -346,7 +345,7 @@ int timeline_main(const std::string& path, const std::string& folder)
     std::string why = check_quietly([&] { problems = check_readScripts(); });
     int status = 0;
     for (const CheckProblem& p : problems) {
-        std::fprintf(stderr, "%s:%d: %s%s\n", shown(p.path).c_str(), p.line, p.warning ? "warning: " : "",
+        std::fprintf(stderr, "%s:%d: %s%s\n", report_shownPath(p.path).c_str(), p.line, p.warning ? "warning: " : "",
                      p.message.c_str());
         if (!p.warning) status = 1;
     }

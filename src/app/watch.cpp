@@ -182,9 +182,8 @@ void report_unplayed()
     for (const Section* s = demoSystem.sectionList; s && !any; s = s->next) any = unplayed(*s);
     if (!any) return;
     for (const CheckProblem& p : check_sections(unplayed)) {
-        const std::string path = p.path.rfind("./", 0) == 0 ? p.path.substr(2) : p.path;
-        watch_say(dkernel_format("Watch: outside the played range: %s:%d: %s%s\n", path.c_str(), p.line,
-                                 p.warning ? "warning: " : "", p.message.c_str()));
+        watch_say("Watch: outside the played range: " +
+                  report_where(p.path, p.line, (p.warning ? "warning: " : "") + p.message) + "\n");
     }
 }
 

@@ -49,10 +49,11 @@ void dkernel_warn(const char* fmt, ...)
 
 void report_setWarningObserver(void (*observer)(const std::string& message)) { warningObserver = observer; }
 
+std::string report_shownPath(const std::string& path) { return path.rfind("./", 0) == 0 ? path.substr(2) : path; }
+
 std::string report_where(const std::string& path, int line, const std::string& message)
 {
-    std::string shown = path.rfind("./", 0) == 0 ? path.substr(2) : path;
-    return dkernel_format("%s:%d: %s", shown.c_str(), line, message.c_str());
+    return dkernel_format("%s:%d: %s", report_shownPath(path).c_str(), line, message.c_str());
 }
 
 void report_locate(DemoError& error, const std::string& path, int line)

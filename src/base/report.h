@@ -27,6 +27,7 @@ void dkernel_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  
 void report_setWarningObserver(void (*observer)(const std::string& message));   // each warning handed to it too (the check mode lists them); null: none
 // Fatal script error with file and line; the editor's line says detail (the message when empty).
 [[noreturn]] void parse_error(const char* message, const char* path, int line, const std::string& detail = "");
+std::string report_shownPath(const std::string& path);   // a path as messages show it: without a leading "./"
 std::string report_where(const std::string& path, int line, const std::string& message);   // "path:line: message", without a leading "./"
 void report_locate(DemoError& error, const std::string& path, int line);                  // place an error that does not say where yet at path:line
 
