@@ -42,8 +42,7 @@ mkdir -p "$work/demo"
 cp -r "$demo/." "$work/demo/"
 echo "Rendering $demo off-screen..."
 status=0
-(cd "$work/demo" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-   "$here/build/travek" --record "$work/video" --fps "$fps" 2>"$work/terminal.txt") || status=$?
+(cd "$work/demo" && env -u DISPLAY "$here/build/travek" --record "$work/video" --fps "$fps" 2>"$work/terminal.txt") || status=$?
 if [ "$status" -ne 0 ]; then
   echo "The player stopped with status $status:" >&2
   grep -E '^Error: |^[^ ]+:[0-9]+: ' "$work/terminal.txt" >&2 || grep '^travek: ' "$work/terminal.txt" >&2 \

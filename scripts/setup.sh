@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config clang
   libsdl1.2-dev libsdl-image1.2-dev libzzip-dev zlib1g-dev
-  libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
+  libgl-dev libegl-dev libegl-mesa0 libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
   libmpg123-dev libvorbis-dev libkissfft-dev libsoxr-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   xvfb xauth xdotool imagemagick sox vorbis-tools lame ffmpeg fonts-dejavu-core python3

@@ -17,6 +17,7 @@
 
 #include "gfx/capture.h"
 #include "gfx/gldriver.h"
+#include "gfx/offscreen.h"
 #include "app/check.h"
 #include "base/demo.h"
 #include "base/logs.h"
@@ -97,6 +98,7 @@ void dkernel_initDemo()
         capture_begin();
     }
     videoStarted = true;
+    glDriver.offscreen = demoSystem.record && offscreen_wanted();   // a recording needs no window
     gldrv_init();
     if (demoSystem.sound) {
         soundStarted = true;

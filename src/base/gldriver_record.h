@@ -19,6 +19,7 @@ struct GlExtensions {
 };
 
 struct GlDriver {
+    int offscreen = 0;           // render off screen, no window (recording or exporting without a display)
     int fullscreen = 0;          // gl_fullscreen
     int panoramic = 0;           // gl_panoramic: 16:9 band letterboxed in the window
     int info = 0;                // gl_info: print the driver report

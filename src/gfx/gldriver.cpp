@@ -18,6 +18,7 @@
 
 #include "base/demo.h"
 #include "base/report.h"
+#include "gfx/offscreen.h"
 #include "resources/texture.h"
 
 GlDriver glDriver;
@@ -42,9 +43,9 @@ void gldrv_create()
     glDriver.gamma = 1.0f;
 }
 
-void gldrv_init()
+// The window: an SDL video mode with the buffers the settings ask.
+static void gldrv_openWindow(GlDriver& d)
 {
-    GlDriver& d = glDriver;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) dkernel_error("Video initialization failed: %s", SDL_GetError());
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (!info) dkernel_error("Get video info failed: %s", SDL_GetError());
@@ -73,8 +74,28 @@ void gldrv_init()
     else
         d.bpp = info->vfmt->BitsPerPixel;
     if (!SDL_SetVideoMode(d.width, d.height, d.bpp, flags)) dkernel_error("Set video mode failed: %s", SDL_GetError());
-    ++gldrv_contextSerial;
     SDL_SetGamma(d.gamma, d.gamma, d.gamma);
+}
+
+// No window: a context of the window's size off screen. Fullscreen, gamma and multisampling
+// have nothing to act on there.
+static void gldrv_openOffscreen(GlDriver& d)
+{
+    std::string why;
+    if (!offscreen_open(d.width, d.height, d.zbuffer, d.stencil, why))
+        dkernel_error("Off-screen OpenGL context failed: %s", why.c_str());
+    std::fprintf(stderr, "No display: rendering off screen.\n");
+    d.multisampling = 0;
+}
+
+void gldrv_init()
+{
+    GlDriver& d = glDriver;
+    if (d.offscreen)
+        gldrv_openOffscreen(d);
+    else
+        gldrv_openWindow(d);
+    ++gldrv_contextSerial;
 
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
     if (d.stencil > 0) clear |= GL_STENCIL_BUFFER_BIT;
@@ -190,7 +211,10 @@ void gldrv_initState()
 
 void gldrv_close()
 {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (offscreen_isOpen())
+        offscreen_close();
+    else
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ++gldrv_contextSerial;
 }
 
@@ -337,7 +361,7 @@ void gldrv_swap()
 {
     gldrv_swapCount++;
     glFlush();
-    SDL_GL_SwapBuffers();
+    if (!offscreen_isOpen()) SDL_GL_SwapBuffers();
 }
 
 void gldrv_copyColorBuffer()

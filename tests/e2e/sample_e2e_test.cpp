@@ -318,3 +318,29 @@ TEST(SampleE2E, MusicPlaysWithABeatEveryHalfSecond)
     for (size_t i = 1; i < beats.size(); i++)
         EXPECT_NEAR(float(beats[i] - beats[i - 1]) / kWindowsPerSecond, kBeatSeconds, kBeatTolerance) << "between hits " << i - 1 << " and " << i;
 }
+
+// Without a display the player records through an off-screen context: the frames are the
+// ones a window gives, byte for byte, over acts with models, particles and every effect
+// the sample uses.
+TEST(SampleE2E, RecordingWithoutADisplayGivesTheWindowsFrames)
+{
+    auto record = [](const std::vector<std::string>& env) {
+        auto dir = std::make_unique<DemoFolder>();
+        copy_sample(*dir);
+        PlayerRun run = dir->run(env, 240, {"--record", "video", "--fps", "2", "--start", "20", "--end", "62"});
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        bool offscreen = run.stderrText.find("No display: rendering off screen.\n") != std::string::npos;
+        EXPECT_EQ(offscreen, !env.empty()) << run.stderrText;
+        return dir;
+    };
+    auto window = record({});
+    auto offscreen = record({"DISPLAY="});
+    int frames = count_frames(*window);
+    ASSERT_GT(frames, 80);
+    ASSERT_EQ(count_frames(*offscreen), frames);
+    for (int n = 0; n < frames; n++) {
+        std::ifstream a(window->file(frame_name(n)), std::ios::binary), b(offscreen->file(frame_name(n)), std::ios::binary);
+        std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_TRUE(pa == pb) << "frame " << n << " differs";
+    }
+}
