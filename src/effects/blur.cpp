@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "effects/filters.h"
+#include "gfx/accum.h"
 #include "gfx/gldriver.h"
 #include "base/demo.h"
 #include "base/report.h"
@@ -305,13 +306,13 @@ void load_efxMotionBlurAccum()
     vars->factor = s.param[0];
     s.vars = std::move(vars);
 }
-void init_efxMotionBlurAccum() { glClear(GL_ACCUM_BUFFER_BIT); }
+void init_efxMotionBlurAccum() { accum_clear(); }
 void render_efxMotionBlurAccum()
 {
     const float f = mySection->varsAs<MotionBlurAccumVars>().factor;
-    glAccum(GL_MULT, f);
-    glAccum(GL_ACCUM, 1 - f);
-    glAccum(GL_RETURN, 1.0f);
+    accum_op(GL_MULT, f);
+    accum_op(GL_ACCUM, 1 - f);
+    accum_op(GL_RETURN, 1.0f);
 }
 // ---------------------------------------------------------------- efxAccum
 

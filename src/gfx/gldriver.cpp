@@ -18,6 +18,7 @@
 
 #include "base/demo.h"
 #include "base/report.h"
+#include "gfx/accum.h"
 #include "gfx/offscreen.h"
 #include "resources/texture.h"
 
@@ -96,6 +97,7 @@ void gldrv_init()
     else
         gldrv_openWindow(d);
     ++gldrv_contextSerial;
+    accum_reset();
 
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
     if (d.stencil > 0) clear |= GL_STENCIL_BUFFER_BIT;

@@ -4,7 +4,7 @@
 // is a default framebuffer, so frame copies and read-backs work as in a window. EGL and
 // GLX share the GL library's dispatch, so every gl call of the player reaches whichever
 // context is current. A pbuffer has no accumulation buffer; the motion blur that needs one
-// keeps its own (see effects/blur.cpp).
+// keeps its own (gfx/accum).
 #pragma once
 #include <string>
 

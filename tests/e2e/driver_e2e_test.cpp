@@ -80,3 +80,22 @@ TEST(DriverE2E, LowQualityRecordingShowsTheStretchedFrame)
     for (auto [x, y] : {std::pair{2, 2}, {1277, 717}, {640, 360}, {1100, 600}})
         EXPECT_EQ(image_pixel(frame, x, y), (Rgb{0, 255, 0})) << x << " " << y;
 }
+
+// Without a display the accumulation buffer is kept in memory: a white frame fades out
+// behind efxMotionBlurAccum by its factor, frame after frame, as OpenGL defines it.
+TEST(DriverE2E, AccumulationWithoutADisplay)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "record 1\nrecord_fps 8\nsound 0\ndemo_end 0.75\ngl_accum 1\n");
+    dir.write("a.tvk", section_block("efxFader", 0, 0.2f, 1, "param 1 1 1 1 1 1 1 1\n") +
+                           section_block("efxMotionBlurAccum", 0, 1, 2, "param 0.5\n"));
+    PlayerRun run = dir.run({"DISPLAY="});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    ASSERT_NE(run.stderrText.find("No display: rendering off screen."), std::string::npos);
+    // 0.5 of white, then 0.75, then halving: 0.375, 0.1875, ...
+    const int expected[] = {128, 191, 96, 48, 24};
+    for (int n = 0; n < 5; n++) {
+        Rgb pixel = frame_pixel(dir, n, 320, 240);
+        EXPECT_TRUE(near(pixel, Rgb{expected[n], expected[n], expected[n]}, 1)) << n << " " << to_string(pixel);
+    }
+}
