@@ -243,7 +243,7 @@ protected:
         section.blendDst = dst;
     }
     const SectionType& ops() const { return sectionFunction[section.type]; }
-    void load() { section_call(section, ops().load); }
+    void load() { section_load(section); }
     void init() { section_call(section, ops().init); }
     void render()
     {
@@ -808,7 +808,7 @@ TEST_F(Effects, LoadRefusesWrongCountsInOrder)
         glDriver.accum = c.accum;   // load only reads the setting
         const std::string label = std::string(c.type) + " with " + std::to_string(c.params) + " params";
         try {
-            section_call(s, sectionFunction[s.type].load);
+            section_load(s);
             EXPECT_EQ(c.message, nullptr) << label << " was accepted";
             EXPECT_TRUE(s.vars != nullptr) << label;
         } catch (const DemoError& e) {
