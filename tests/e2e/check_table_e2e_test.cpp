@@ -71,15 +71,15 @@ std::vector<BrokenDemo> hand_made()
         {"no debug font", [](const DemoFolder& d) { std::remove(d.file("data/fonts/font.tga").c_str()); },
          ".:0: Error loading 'data/fonts/font.tga': No such file or directory"},
         {"a loading picture missing", [](const DemoFolder& d) { std::remove(d.file("load_ov.tga").c_str()); },
-         "loading.tvk:4: loading: Error loading 'load_ov.tga': No such file or directory"},
+         "loading.tvk:5: Error loading 'load_ov.tga': No such file or directory"},
         {"an LWO2 texture missing", [](const DemoFolder& d) {
              write_bytes(d.file("data/skin.lwo"), lwo_textured());
              d.write("demo.tvk", shader_section("skin.lwo"));
-         }, "demo.tvk:1: objectShader: Error loading 'data/skin.tga': No such file or directory"},
+         }, "demo.tvk:1: Texture 'data/skin.tga' of material 'Skin' in model 'data/skin.lwo': not found"},
         {"a 3DS texture missing", [](const DemoFolder& d) {
              write_bytes(d.file("data/skin.3ds"), tds_textured());
              d.write("demo.tvk", shader_section("skin.3ds"));
-         }, "demo.tvk:1: objectShader: Error loading 'data/skin.tga': No such file or directory"},
+         }, "demo.tvk:1: Texture 'data/skin.tga' of material 'M' in model 'data/skin.3ds': not found"},
         {"a bad spline key line", [](const DemoFolder& d) {
              d.write("data/bad.spl", "1 1 1 0 0 0 0 0 0\n1 x 1\n");
              d.write("demo.tvk", "[image]\nstart 0\nend 1\nstring data/ok.tga\nspline data/bad.spl\n");
@@ -99,12 +99,12 @@ std::vector<BrokenDemo> hand_made()
         {"a picture the player refuses", [](const DemoFolder& d) {
              d.write("data/bad.tga", "not a picture at all, only some words");
              d.write("demo.tvk", "[image]\nstart 0\nend 1\nstring data/bad.tga\nspline data/ok.spl\n");
-         }, "demo.tvk:1: image: Error loading 'data/bad.tga': "},
+         }, "demo.tvk:1: Error loading 'data/bad.tga': not a picture this player reads (TGA type 116)"},
         {"a model the reader refuses", [](const DemoFolder& d) {
              write_bytes(d.file("data/broken.3ds"), tds_mesh_file({test_grid_mesh(2, 2)}).substr(0, 40));
              d.write("demo.tvk", shader_section("broken.3ds"));
-         }, "demo.tvk:1: objectShader: Error loading model 'data/broken.3ds': damaged: chunk 0x4D4D at offset 0 runs "
-            "past the end of the file"},
+         }, "demo.tvk:1: objectShader: ObjectShader: Error loading data/broken.3ds: damaged: chunk 0x4D4D at offset 0 "
+            "runs past the end of the file"},
     };
 }
 
