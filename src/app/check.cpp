@@ -113,6 +113,7 @@ void run_loads(std::vector<CheckProblem>& problems)
         return drop_loads();
     }
     init_control_vars();
+    tex_setBuildLevels(false);   // nothing is drawn
     warnedTo = &problems;
     report_setWarningObserver(warned);
     const std::string why = failure_of([&] {
@@ -123,6 +124,7 @@ void run_loads(std::vector<CheckProblem>& problems)
     if (!why.empty()) problems.push_back({".", 0, why, false});
     report_setWarningObserver(nullptr);
     warnedTo = nullptr;
+    tex_setBuildLevels(true);
     drop_loads();
 }
 

@@ -159,16 +159,17 @@ void init_sectionQueues(EventHandler handleEvent, const SectionFailed& failed)
 
     ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
     const SectionType& screen = sectionFunction[0];
-    // the loading screen is drawn only when its section loaded
-    const bool drawn = loading && attempt(failed, loading, [&] {
+    // the loading screen is drawn only when its section loaded, and never in the check mode
+    // (no one looks at it there)
+    const bool screenLoaded = loading && attempt(failed, loading, [&] {
         section_call(*loading, screen.preload);
         load_section(loading);
         section_call(*loading, screen.init);
-        loading_draw(true);
     });
     auto draw = [&](bool force) {
-        if (drawn) loading_draw(force);
+        if (screenLoaded && !failed) loading_draw(force);
     };
+    draw(true);
 
     ds.readyQueue = ds.runQueue = nullptr;
     if (ds.debug) std::printf("loading: section setup complete, %.2f seconds\n", loading_clock(startTicks));
@@ -213,7 +214,7 @@ void init_sectionQueues(EventHandler handleEvent, const SectionFailed& failed)
         queue_unlink<ReadyLinks>(ds.readyQueue, loading);
 
     if (ds.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
-    if (drawn) section_call(*loading, screen.end);
+    if (screenLoaded) section_call(*loading, screen.end);
     attempt(failed, nullptr, [] { text_load_font(&debugFont, strDebugFont, 16, 16, "data/fonts/font.tga"); });
 }
 

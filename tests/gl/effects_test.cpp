@@ -788,9 +788,10 @@ TEST_F(Effects, LoadRefusesWrongCountsInOrder)
         {"efxRadialGlow", 14, 0, 0, nullptr},
         {"efxMotionBlur", 1, 0, 0, "2 params needed"},
         {"efxMotionBlur", 2, 0, 0, nullptr},
-        {"efxMotionBlurAccum", 1, 0, 0, "accum buffer is not active"},   // whatever the params
-        {"efxMotionBlurAccum", 0, 0, 0, "accum buffer is not active"},
-        {"efxMotionBlurAccum", 3, 0, 0, "accum buffer is not active"},
+        {"efxMotionBlurAccum", 1, 0, 0, "accum buffer is not active"},
+        // the kernel checks the counts before the load asks for the buffer
+        {"efxMotionBlurAccum", 0, 0, 0, "1 param needed"},
+        {"efxMotionBlurAccum", 3, 0, 0, "1 param needed"},
         {"efxMotionBlurAccum", 0, 0, 1, "1 param needed"},
         {"efxMotionBlurAccum", 2, 0, 1, "1 param needed"},
         {"efxMotionBlurAccum", 1, 0, 1, nullptr},
