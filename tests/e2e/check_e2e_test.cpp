@@ -153,6 +153,17 @@ TEST(CheckE2E, TheSampleDemoHasNoProblem)
     EXPECT_EQ(run.terminalText, "0 errors, 0 warnings\n");
 }
 
+// The check opens no window, also when a display is named: one that is not there changes nothing.
+TEST(CheckE2E, OpensNoWindowWhenADisplayIsNamed)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    dir.write("demo.tvk", "[image]\nstart 0\nend 1\nstring data/ok.tga\nspline data/ok.spl\n");
+    PlayerRun run = dir.run({"DISPLAY=:9999"}, 30, {"--check"});
+    EXPECT_EQ(run.status, 0) << run.terminalText;
+    EXPECT_NE(run.terminalText.find("0 errors, 0 warnings\n"), std::string::npos) << run.terminalText;
+}
+
 TEST(CheckE2E, AFolderWithoutALoadingSectionOrThatCannotBeEnteredFails)
 {
     DemoFolder dir;
