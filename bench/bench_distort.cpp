@@ -132,7 +132,7 @@ Section& start_section(const char* type, std::vector<float> params, std::vector<
         motion_setDuration(*spline, 10);
         s.spline[i] = std::move(spline);
     }
-    section_call(s, sectionFunction[s.type].load);
+    section_load(s);
     section_call(s, sectionFunction[s.type].init);
     return s;
 }

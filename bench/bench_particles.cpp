@@ -214,7 +214,7 @@ void BM_ParticleTexFrame(benchmark::State& state)
     s.stringCount = 2;
     s.string[0] = bright_picture(side);
     s.string[1] = bright_picture(8);
-    section_call(s, sectionFunction[s.type].load);
+    section_load(s);
     long frames = 0, allocated = 0;
     for (auto _ : state) {
         view();

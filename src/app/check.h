@@ -1,8 +1,7 @@
-// The check mode (travek --check [FOLDER]): every script is read and every file its sections
-// name is loaded as the loading pass would load it (pictures decoded, splines read, models and
-// layer files parsed, music opened), with neither a window nor sound, and every problem found
-// is reported as "path:line: message" instead of stopping at the first. In app/, at the top,
-// beside start-up.
+// The check mode (travek --check [FOLDER]): every script is read, then the loading pass runs
+// through the players' own loads on an OpenGL context off screen (never a window, no sound
+// device), and every problem found is reported as "path:line: message" instead of stopping at
+// the first. In app/, at the top, beside start-up.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -17,16 +16,11 @@ struct CheckProblem {
     bool note = false;     // information only (a data file no section names): not counted at all
 };
 
-// Whether the rules table accepts n params, strings or splines for section type type (the
-// loads' own count checks must agree; the tests hold them to it). efxBoxBlur's rule, 1 param
-// or 1 spline, is checked apart: the table accepts any count for it.
-enum class CheckCount { Params, Strings, Splines };
-bool check_countAccepted(int type, CheckCount what, int n);
-
 // Checks the demo in the working folder: the problems sorted by path and line.
 std::vector<CheckProblem> check_demo();
-// The sections of the list read that pick chooses, checked as the check mode checks each
-// section (without a window): their problems, unsorted, paths as the walk gave them.
+// The sections of the list read that pick chooses, loaded as the loading pass loads them in the
+// context that is open, then dropped again (their vars, splines and the textures no played
+// section uses; the random state as it was): their problems, unsorted, paths as the walk gave them.
 struct Section;
 std::vector<CheckProblem> check_sections(const std::function<bool(const Section&)>& pick);
 // Only the first step: every script of the working folder read into the section list with

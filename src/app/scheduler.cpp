@@ -90,7 +90,7 @@ void loading_poll(EventHandler handleEvent)
 void load_section(Section* s)
 {
     try {
-        call(s, &SectionType::load);
+        section_load(*s);
     } catch (DemoError& error) {
         if (!s->scriptFile.empty()) report_locate(error, s->scriptFile, s->scriptLine);
         throw;
@@ -121,7 +121,30 @@ bool dkernel_inPlayedRange(const Section& s)
     return (demoSystem.demoEnd > s.start || demoSystem.demoEnd == 0) && s.end > demoSystem.demoStart;
 }
 
-void init_sectionQueues(EventHandler handleEvent)
+namespace {
+
+// Runs step; a fatal error propagates, or is handed to failed when given. Whether it worked.
+template <class Step> bool attempt(const SectionFailed& failed, const Section* s, Step&& step)
+{
+    if (!failed) {
+        step();
+        return true;
+    }
+    try {
+        step();
+        return true;
+    } catch (const DemoError& error) {
+        failed(error, s);
+        return false;
+    }
+}
+
+// Stands in for the loading section when the check mode found none: the preloads still run.
+Section noLoadingSection;
+
+}   // namespace
+
+void init_sectionQueues(EventHandler handleEvent, const SectionFailed& failed)
 {
     DemoSystem& ds = demoSystem;
     Uint32 startTicks = SDL_GetTicks();
@@ -130,15 +153,23 @@ void init_sectionQueues(EventHandler handleEvent)
         std::printf("loading: start\n");
     }
 
-    Section* loading = find_loadingSection();
+    Section* loading = nullptr;
+    attempt(failed, nullptr, [&] { loading = find_loadingSection(); });
     ds.loadingSection = loading;
 
     ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
     const SectionType& screen = sectionFunction[0];
-    section_call(*loading, screen.preload);
-    section_call(*loading, screen.load);
-    section_call(*loading, screen.init);
-    loading_draw(true);
+    // the loading screen is drawn only when its section loaded, and never in the check mode
+    // (no one looks at it there)
+    const bool screenLoaded = loading && attempt(failed, loading, [&] {
+        section_call(*loading, screen.preload);
+        load_section(loading);
+        section_call(*loading, screen.init);
+    });
+    auto draw = [&](bool force) {
+        if (screenLoaded && !failed) loading_draw(force);
+    };
+    draw(true);
 
     ds.readyQueue = ds.runQueue = nullptr;
     if (ds.debug) std::printf("loading: section setup complete, %.2f seconds\n", loading_clock(startTicks));
@@ -148,8 +179,7 @@ void init_sectionQueues(EventHandler handleEvent)
         // ready queue after the load step and never joins the timeline
         if (!dkernel_inPlayedRange(*s)) continue;
         ds.loadCount++;
-        section_loadSplines(*s);
-        queue_insert<ReadyLinks>(ds.readyQueue, s);
+        if (attempt(failed, s, [&] { section_loadSplines(*s); })) queue_insert<ReadyLinks>(ds.readyQueue, s);
     }
 
     ds.preloadCount += kSectionTypeCount - 1;
@@ -158,10 +188,11 @@ void init_sectionQueues(EventHandler handleEvent)
         std::printf("loading: %d sections to be preloaded\n", ds.preloadCount);
     }
 
+    Section& preloading = loading ? *loading : noLoadingSection;
     for (int type = 1; type < kSectionTypeCount; type++) {
-        section_call(*loading, sectionFunction[type].preload);
+        attempt(failed, &preloading, [&] { section_call(preloading, sectionFunction[type].preload); });
         ds.loadedCount++;
-        loading_draw(type == kSectionTypeCount - 1 && !ds.readyQueue);   // the last step shows the full bar
+        draw(type == kSectionTypeCount - 1 && !ds.readyQueue);   // the last step shows the full bar
         loading_poll(handleEvent);
     }
 
@@ -173,17 +204,18 @@ void init_sectionQueues(EventHandler handleEvent)
     {
         TextureClaims claims;
         for (Section* s = ds.readyQueue; s; s = s->readyNext) {
-            load_section(s);
+            attempt(failed, s, [&] { load_section(s); });
             ds.loadedCount++;
-            loading_draw(s->readyNext == nullptr);   // the last draw shows the full bar
+            draw(s->readyNext == nullptr);   // the last draw shows the full bar
             loading_poll(handleEvent);
         }
     }
-    if (loading->readyNext || loading->readyPrev || ds.readyQueue == loading)
+    if (loading && (loading->readyNext || loading->readyPrev || ds.readyQueue == loading))
         queue_unlink<ReadyLinks>(ds.readyQueue, loading);
 
     if (ds.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
-    section_call(*loading, screen.end);
+    if (screenLoaded) section_call(*loading, screen.end);
+    attempt(failed, nullptr, [] { text_load_font(&debugFont, strDebugFont, 16, 16, "data/fonts/font.tga"); });
 }
 
 void reload_sectionQueues()

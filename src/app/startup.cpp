@@ -107,7 +107,6 @@ void dkernel_initDemo()
     init_control_vars();
     init_sectionQueues(eventHandler);
     rand_markStart();
-    text_load_font(&debugFont, strDebugFont, 16, 16, "data/fonts/font.tga");
     init_timer();
 }
 

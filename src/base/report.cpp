@@ -16,7 +16,7 @@ std::string dkernel_vformat(const char* fmt, va_list args)
 }
 
 static const float noClock = 0;
-static void (*warningObserver)(const std::string&) = nullptr;
+static void (*warningObserver)(const std::string&, const std::string&, int) = nullptr;
 const float* report_clock = &noClock;
 
 std::string dkernel_format(const char* fmt, ...)
@@ -37,17 +37,28 @@ void dkernel_error(const char* fmt, ...)
     throw DemoError(text);
 }
 
+static void warn(const std::string& text, const std::string& path, int line)
+{
+    std::fprintf(stderr, "Warning: second %.2f, message '%s'\n", *report_clock, text.c_str());
+    if (warningObserver) warningObserver(text, path, line);
+}
+
 void dkernel_warn(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
     std::string text = dkernel_vformat(fmt, args);
     va_end(args);
-    std::fprintf(stderr, "Warning: second %.2f, message '%s'\n", *report_clock, text.c_str());
-    if (warningObserver) warningObserver(text);
+    warn(text, "", 0);
 }
 
-void report_setWarningObserver(void (*observer)(const std::string& message)) { warningObserver = observer; }
+void dkernel_warnAt(const std::string& path, int line, const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", report_where(path, line, "warning: " + text).c_str());
+    warn(text, path, line);
+}
+
+void report_setWarningObserver(void (*observer)(const std::string&, const std::string&, int)) { warningObserver = observer; }
 
 std::string report_shownPath(const std::string& path) { return path.rfind("./", 0) == 0 ? path.substr(2) : path; }
 

@@ -24,7 +24,11 @@ std::string dkernel_format(const char* fmt, ...) __attribute__((format(printf, 1
 [[noreturn]] void dkernel_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));   // fatal error
 extern const float* report_clock;                // the second warnings name: the demo clock once the kernel set it
 void dkernel_warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));                 // "Warning: second %.2f, message '%s'"
-void report_setWarningObserver(void (*observer)(const std::string& message));   // each warning handed to it too (the check mode lists them); null: none
+// Each warning handed to observer too (the check mode lists them), with the place it is about
+// ("" and 0 when it names none); null: none.
+void report_setWarningObserver(void (*observer)(const std::string& message, const std::string& path, int line));
+// A warning about a line of a file: "path:line: warning: text" on standard error, then as dkernel_warn.
+void dkernel_warnAt(const std::string& path, int line, const std::string& text);
 // Fatal script error with file and line; the editor's line says detail (the message when empty).
 [[noreturn]] void parse_error(const char* message, const char* path, int line, const std::string& detail = "");
 std::string report_shownPath(const std::string& path);   // a path as messages show it: without a leading "./"

@@ -79,7 +79,7 @@ ZoomParams zoom_params(int first)
 {
     const auto& p = mySection->param;
     ZoomParams z;
-    z.copies = section_count(first, kMaxEffectCopies);
+    z.copies = section_count(first);
     z.multipass = p[first + 1] == 1 ? 1 : 0;
     z.alphaStart = p[first + 2], z.alphaEnd = p[first + 3];
     z.strengthStart = p[first + 4], z.strengthEnd = p[first + 5];
@@ -146,7 +146,6 @@ void add_aux_frame()
 void load_efxBoxBlur()
 {
     Section& s = *mySection;
-    if (s.paramCount != 1 && s.splineCount != 1) section_error("1 param or spline needed");
     auto vars = std::make_unique<BoxBlurVars>();
     if (s.paramCount == 1) vars->radius = s.param[0];
     s.vars = std::move(vars);
@@ -172,7 +171,6 @@ void render_efxBoxBlur()
 void load_efxHighPassFilter()
 {
     Section& s = *mySection;
-    if (s.paramCount != 4) section_error("4 params needed");
     auto vars = std::make_unique<HighPassVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
     vars->passes = section_paramInt(s.param[3]);
@@ -191,7 +189,6 @@ void render_efxHighPassFilter()
 void load_efxGlow()
 {
     Section& s = *mySection;
-    if (s.paramCount != 5) section_error("5 params needed");
     auto vars = std::make_unique<GlowVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
     vars->passes = section_paramInt(s.param[3]);
@@ -217,7 +214,6 @@ void render_efxGlow()
 void load_efxRadialBlur()
 {
     Section& s = *mySection;
-    if (s.paramCount != 10) section_error("10 params needed");
     auto vars = std::make_unique<RadialBlurVars>();
     vars->zoom = zoom_params(0);
     s.vars = std::move(vars);
@@ -239,7 +235,6 @@ void render_efxRadialBlur()
 void load_efxRadialGlow()
 {
     Section& s = *mySection;
-    if (s.paramCount != 14) section_error("14 params needed");
     auto vars = std::make_unique<RadialGlowVars>();
     vars->red = s.param[0], vars->green = s.param[1], vars->blue = s.param[2];
     vars->passes = section_paramInt(s.param[3]);
@@ -271,7 +266,6 @@ void render_efxRadialGlow()
 void load_efxMotionBlur()
 {
     Section& s = *mySection;
-    if (s.paramCount != 2) section_error("2 params needed");
     auto vars = std::make_unique<MotionBlurVars>();
     vars->texture = tex_new(glDriver.rttWidth, glDriver.rttHeight, GL_RGB, 3);
     tex_properties(vars->texture, kTexNoMipmaps | kTexClamp | kTexModulate);
@@ -301,7 +295,6 @@ void load_efxMotionBlurAccum()
 {
     Section& s = *mySection;
     if (!glDriver.accum) section_error("accum buffer is not active");
-    if (s.paramCount != 1) section_error("1 param needed");
     auto vars = std::make_unique<MotionBlurAccumVars>();
     vars->factor = s.param[0];
     s.vars = std::move(vars);
@@ -319,9 +312,8 @@ void render_efxMotionBlurAccum()
 void load_efxAccum()
 {
     Section& s = *mySection;
-    if (s.paramCount != 3) section_error("3 params needed");
     auto vars = std::make_unique<AccumVars>();
-    vars->copies = section_count(0, kMaxEffectCopies);
+    vars->copies = section_count(0);
     vars->alphaStart = s.param[1], vars->alphaEnd = s.param[2];
     s.vars = std::move(vars);
 }

@@ -53,7 +53,6 @@ struct FogVars : SectionVars {
 void load_efxColor()
 {
     Section& s = *mySection;
-    if (s.paramCount != 3 && s.paramCount != 4) section_error("3 or 4 params needed");
     auto vars = std::make_unique<ColorVars>();
     for (int i = 0; i < s.paramCount; i++) vars->color[i] = s.param[i];
     vars->withAlpha = s.paramCount == 4;
@@ -72,7 +71,6 @@ void render_efxColor()
 void load_efxFader()
 {
     Section& s = *mySection;
-    if (s.paramCount != 8) section_error("8 params needed");
     auto vars = std::make_unique<FaderVars>();
     for (int k = 0; k < 4; k++) vars->from[k] = s.param[k], vars->to[k] = s.param[k + 4];
     s.vars = std::move(vars);
@@ -103,7 +101,6 @@ void preload_efxBlackWhite()
 void load_efxBlackWhite()
 {
     Section& s = *mySection;
-    if (s.paramCount != 2) section_error("2 params needed");
     auto vars = std::make_unique<BlackWhiteVars>();
     vars->alphaStart = s.param[0], vars->alphaEnd = s.param[1];
     s.vars = std::move(vars);
@@ -124,7 +121,6 @@ void render_efxBlackWhite()
 void load_efxFog()
 {
     Section& s = *mySection;
-    if (s.paramCount != 6 && s.paramCount != 7) section_error("invalid number of params");
     float mode = s.param[4];
     if (mode != 0 && mode != 1 && mode != 2) section_error("invalid fog mode");
     auto vars = std::make_unique<FogVars>();

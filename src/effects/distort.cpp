@@ -156,7 +156,6 @@ void preload_efxDeform()
 void load_efxDeform()
 {
     Section& s = *mySection;
-    if (s.paramCount != 3) section_error("3 params needed");
     auto vars = std::make_unique<DeformVars>();
     vars->gridSize = static_cast<uint8_t>(section_paramInt(s.param[0]));
     vars->stepsUp = static_cast<uint8_t>(section_paramInt(s.param[1]));
@@ -218,8 +217,6 @@ void render_efxDeform()
 void load_efxSwirl()
 {
     Section& s = *mySection;
-    if (s.paramCount != 3) section_error("3 params needed");
-    if (s.splineCount != 1) section_error("1 spline needed");
     auto vars = std::make_unique<SwirlVars>();
     vars->clearFlag = section_paramInt(s.param[0]);
     vars->alphaStart = s.param[1];
@@ -282,7 +279,6 @@ void render_efxSwirl()
 void load_efxRenderMesh()
 {
     Section& s = *mySection;
-    if (s.paramCount != 3) section_error("3 params needed");
     auto vars = std::make_unique<RenderMeshVars>();
     vars->mode = static_cast<unsigned>(section_paramInt(s.param[0]));
     vars->alphaStart = s.param[1];
@@ -329,7 +325,6 @@ void render_efxRenderMesh()
 void load_efxViewport()
 {
     Section& s = *mySection;
-    if (s.splineCount != 1 && s.splineCount != 2) section_error("1 or 2 splines needed");
     auto vars = std::make_unique<ViewportVars>();
     vars->colorFlag = s.splineCount == 2 ? 1 : 0;
     s.vars = std::move(vars);

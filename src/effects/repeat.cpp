@@ -58,8 +58,6 @@ bool repetition_over(const RepeatVars& v)
 void load_efxRepeat()
 {
     Section& s = *mySection;
-    if (s.paramCount < 3) section_error("%d float(s) needed", 3);
-    if (s.stringCount < 1) section_error("%d string(s) needed", 1);
     const int type = getSectionByName(s.string[0].c_str());
     if (type < 0) section_error("unknown section '%s'", s.string[0].c_str());
     // a repeat of a repeat would recurse; the loading section never joins the timeline
@@ -77,6 +75,7 @@ void load_efxRepeat()
     r.duration = vars->length;
     r.end = r.start + r.duration;
     r.layer = s.layer;
+    r.scriptFile = s.scriptFile, r.scriptLine = s.scriptLine;   // its errors at the wrapper's header
     r.blend = s.blend, r.blendSrc = s.blendSrc, r.blendDst = s.blendDst;
     r.alpha = s.alpha, r.alphaFunc = s.alphaFunc, r.alphaFrom = s.alphaFrom, r.alphaTo = s.alphaTo;
     r.elapsed = vars->offset;
@@ -92,7 +91,7 @@ void load_efxRepeat()
         r.splineDuration[i] = s.splineDuration[i];
     }
     s.vars = std::move(vars);
-    section_call(r, repeated_type(r).load);
+    section_load(r);   // the repeated type's counts, then its load
 }
 
 void init_efxRepeat()

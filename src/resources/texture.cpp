@@ -82,6 +82,7 @@ Texture& tex_checked(int index, const char* function)
 }
 
 bool reuseSlots = false;
+bool buildLevels = true;   // tex_setBuildLevels
 
 // Slots are handed out in order, and a freed slot stays empty; with reuse on, once the table is
 // full a slot freed earlier is taken again.
@@ -486,7 +487,7 @@ void tex_upload(int index)
         // rescaled to powers of two with every level built, whatever the filter
         gluResult = tex_buildMipmaps(t, pixels);
     } else {
-        if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
+        if (mipmapped && buildLevels) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
         glTexImage2D(GL_TEXTURE_2D, 0, tex_internalFormat(t), t.width, t.height, 0, t.format,
                      GL_UNSIGNED_BYTE, pixels);
     }
@@ -610,6 +611,8 @@ void tex_freeAll()
     tex_count = 0;
     tex_reset_bind();
 }
+
+void tex_setBuildLevels(bool build) { buildLevels = build; }
 
 void tex_reset()
 {

@@ -118,6 +118,10 @@ void tex_activeUnit(int unit);                    // make unit 0 or 1 active (al
 void tex_bindName(GLenum target, GLuint name);    // bind a GL name on the active unit through the cache
 void tex_envMode(GLint mode);                     // the active unit's environment mode, through the cache
 void tex_reset();                                 // every slot freed, table, detail level and cache as at start
+// Whether uploads build the smaller levels of mipmapped pictures (on unless turned off). The
+// check mode turns it off: it draws nothing, and the upload of each picture itself still runs
+// and reports its errors.
+void tex_setBuildLevels(bool build);
 // A picture's pixels as r, g, b triples in rows of its width, whatever pixel size and order
 // the slot keeps; grey pictures give grey triples. Pixels that went with an earlier upload are
 // decoded again from the picture's file and cut to the slot's size as its load did; only for

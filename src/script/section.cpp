@@ -83,12 +83,56 @@ void section_loadSplines(Section& s)
             std::string text = dkernel_format("%s section reads %d channels from spline %d, but '%s' has %d", type,
                                               reads, i, s.splineFile[i].c_str(), has);
             if (!s.scriptFile.empty())
-                std::fprintf(stderr, "%s\n",
-                             report_where(s.scriptFile, s.splineLine[i], "warning: " + text).c_str());
-            dkernel_warn("%s", text.c_str());
+                dkernel_warnAt(s.scriptFile, s.splineLine[i], text);
+            else
+                dkernel_warn("%s", text.c_str());
         }
     }
 }
+
+namespace {
+
+bool count_fits(const CountRule& rule, int n)
+{
+    switch (rule.kind) {
+    case CountKind::Exactly: return n == rule.a;
+    case CountKind::EitherOf: return n == rule.a || n == rule.b;
+    case CountKind::AtLeast: return n >= rule.a;
+    case CountKind::AtMost: return n <= rule.a;
+    }
+    return false;
+}
+
+int count_given(Counted what, const Section& s)
+{
+    return what == Counted::Strings ? s.stringCount : what == Counted::Splines ? s.splineCount : s.paramCount;
+}
+
+// The kernel's part of a load: the counts of mySection against its row, then the type's load.
+void load_counted()
+{
+    const Section& s = *mySection;
+    const SectionType& row = sectionFunction[s.type];
+    if (row.soundOnly && !demoSystem.sound) return;
+    for (const CountRule& rule : row.counts) {
+        if (!rule.message || section_countFits(rule, s)) continue;
+        const std::string message = dkernel_format(rule.message, count_given(rule.what, s));
+        section_error("%s%s", row.prefix, message.c_str());
+    }
+    if (row.load) row.load();
+}
+
+}   // namespace
+
+bool section_countFits(const CountRule& rule, const Section& s)
+{
+    if (rule.what == Counted::ParamsOrSplines) return count_fits(rule, s.paramCount) || count_fits(rule, s.splineCount);
+    return count_fits(rule, count_given(rule.what, s));
+}
+
+void section_load(Section& s) { section_call(s, load_counted); }
+
+int section_limit() { return sectionFunction[mySection->type].limit; }
 
 void section_call(Section& s, SectionOp op)
 {

@@ -3,7 +3,7 @@
 //
 // Calling contract (only the kernel calls these, always with mySection set):
 //   preload - once per type 1..38 in table order during the loading pass (mySection is the loading section)
-//   load    - once per played section: check counts, read files, allocate vars
+//   load    - once per played section, after the kernel checked its counts: read files, allocate vars
 //   init    - when the section becomes active, and again after every queue rebuild; cheap
 //   render  - every frame while active, in layer order, after tex_reset_bind
 //   end     - when the section stops being active or the queues are rebuilt
@@ -66,9 +66,37 @@ struct Section {
 };
 
 using SectionOp = void (*)();
+
+// One count a type's load needs, checked by the kernel before the load runs: the first rule a
+// section breaks stops it with the rule's message (after the type's prefix).
+enum class Counted : unsigned char { Params, Strings, Splines, ParamsOrSplines };   // the last: either count fits
+enum class CountKind : unsigned char { Exactly, EitherOf, AtLeast, AtMost };
+struct CountRule {
+    Counted what = Counted::Params;
+    CountKind kind = CountKind::Exactly;
+    int a = 0, b = 0;               // the count; EitherOf: a or b
+    const char* message = nullptr;  // printf format, %i the count given; null: no rule (ends the list)
+};
+constexpr int kMaxCountRules = 3;
+constexpr int kMaxChannelEntries = 3;
+
+// What each string of a section names, one letter a string in order: p picture, m model (in
+// the folder of the string before it when that is an f), l render layer file, a music, f
+// folder, - not a file. Strings past the letters name nothing.
+constexpr char kNamesPicture = 'p', kNamesModel = 'm', kNamesLayerFile = 'l', kNamesMusic = 'a', kNamesFolder = 'f';
+
+// One row of the registry: the type's name as scripts write it, its five operations, and what
+// is true of it as data.
 struct SectionType {
     const char* name;
     SectionOp preload, load, init, render, end;
+    const char* prefix;                                  // before each count message ("" for none)
+    std::array<CountRule, kMaxCountRules> counts;        // checked in order
+    std::array<int, kMaxChannelEntries> channels;        // read from spline 0, 1, ...; the last non-zero entry
+                                                         // holds for later splines; none: not read by channel
+    const char* strings;                                 // what each string names (letters above)
+    int limit;                                           // most copies, sprites or segments the load accepts (0: none)
+    bool soundOnly;                                      // loaded only when sound is on (counts included)
 };
 
 extern const std::array<SectionType, kSectionTypeCount> sectionFunction;   // the registry, in table order
@@ -77,6 +105,9 @@ extern Section* mySection;     // the section whose operation runs; set by the k
 [[noreturn]] void section_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // fatal error naming mySection
 int getSectionByName(const char* name);                 // row 0..38 (case-insensitive) or -1
 int section_splineChannels(int type, int index);        // channels the type reads from its spline index; 0 when it varies
+bool section_countFits(const CountRule& rule, const Section& s);   // whether s's counts keep the rule
+void section_load(Section& s);                          // s's counts checked against its row (section_error), then its load
+int section_limit();                                    // the limit of mySection's row
 void dkernel_getSpline(int index, float time, float* out);   // evaluate spline index of mySection
 void section_loadSplines(Section& s);                   // read every spline file of s and spread its keys
 void section_call(Section& s, SectionOp op);            // run op (unless null) with mySection = &s, then put mySection back

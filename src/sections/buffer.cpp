@@ -20,11 +20,10 @@ struct BufferVars : SectionVars {
     bool fullScreen = false;   // renderBuffer, param 3 = 1: over the frame rather than in the 3D view
 };
 
-// Checks the param count and the buffer number (param 0, truncated; missing params read 0).
-void load_buffer_section(const char* type, int maxParams)
+// Checks the buffer number (param 0, truncated; missing params read 0).
+void load_buffer_section(const char* type)
 {
     Section& s = *mySection;
-    if (s.paramCount > maxParams) section_error("%s: %d params required.", type, maxParams);
     // truncated first, then checked: -0.5 is buffer 0
     const int buffer = section_bufferNumber(s.param[0]);
     if (buffer < 0) section_error("%s: Invalid texture buffer number: %i", type, section_paramInt(s.param[0]));
@@ -38,7 +37,7 @@ void load_buffer_section(const char* type, int maxParams)
 
 }   // namespace
 
-void load_saveBuffer() { load_buffer_section("saveBuffer", 3); }
+void load_saveBuffer() { load_buffer_section("saveBuffer"); }
 void render_saveBuffer()
 {
     const auto& v = mySection->varsAs<BufferVars>();
@@ -47,7 +46,7 @@ void render_saveBuffer()
     if (v.clearColor) glClear(GL_COLOR_BUFFER_BIT);
     if (v.clearDepth) glClear(GL_DEPTH_BUFFER_BIT);
 }
-void load_renderBuffer() { load_buffer_section("renderBuffer", 4); }
+void load_renderBuffer() { load_buffer_section("renderBuffer"); }
 void render_renderBuffer()
 {
     const auto& v = mySection->varsAs<BufferVars>();

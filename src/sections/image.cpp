@@ -46,8 +46,6 @@ void section_splineTransform(int index)
 void load_image()
 {
     Section& s = *mySection;
-    if (s.stringCount != 1) section_error("image: 1 string needed");
-    if (s.splineCount != 1) section_error("image: 1 spline needed");
     auto vars = std::make_unique<ImageVars>();
     vars->texture = tex_loadUploaded(s.string[0], kTexNoMipmaps);
     const Texture& t = *tex_array[vars->texture];
@@ -73,9 +71,6 @@ void render_image()
 void load_imagePart()
 {
     Section& s = *mySection;
-    if (s.paramCount != 2) section_error("2 params needed");
-    if (s.stringCount != 1) section_error("1 string needed");
-    if (s.splineCount != 1) section_error("1 spline needed");
     auto vars = std::make_unique<ImagePartVars>();
     vars->texture = tex_loadUploaded(s.string[0], kTexClamp);
     vars->from = s.param[0];
@@ -124,7 +119,6 @@ void render_imagePart()
 void load_background()
 {
     Section& s = *mySection;
-    if (s.stringCount != 1) section_error("1 string needed");
     auto vars = std::make_unique<BackgroundVars>();
     vars->texture = tex_loadUploaded(s.string[0], kTexClamp);
     s.vars = std::move(vars);

@@ -105,8 +105,6 @@ void prepare_object(ImageMatrixVars& v, int k)
 void load_image2D()
 {
     Section& s = *mySection;
-    if (s.stringCount != 1) section_error("1 string needed");
-    if (s.splineCount > 1) section_error("Found %i splines, but only needed 1", s.splineCount);
     auto vars = std::make_unique<Image2DVars>();
     vars->texture = tex_loadUploaded(s.string[0], kTexNoMipmaps);
     const Texture& t = *tex_array[vars->texture];
@@ -159,9 +157,6 @@ void render_image2D()
 void load_imageMatrix()
 {
     Section& s = *mySection;
-    if (s.paramCount != 5) section_error("imageMatrix: 5 params needed");
-    if (s.stringCount != 1) section_error("imageMatrix: 1 string needed");
-    if (s.splineCount != 2) section_error("imageMatrix: 2 splines needed");
     auto vars = std::make_unique<ImageMatrixVars>();
     if (s.param[1] == 0) {
         vars->texture = tex_loadUploaded(s.string[0], kTexNoMipmaps | kTexClamp);
@@ -177,7 +172,7 @@ void load_imageMatrix()
     } else {
         section_error("imageMatrix: Invalid value for texture or buffer usage selection");
     }
-    vars->count = section_count(0, kMaxImageMatrixCount, true);
+    vars->count = section_count(0, true);
     vars->edit = s.param[4] == 1;
     vars->fromBuffer = s.param[1] == 1;
     vars->depthOff = s.param[3] == 1;

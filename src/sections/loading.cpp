@@ -30,8 +30,6 @@ struct LoadingVars : SectionVars {
 void load_loading()
 {
     Section& s = *mySection;
-    if (s.paramCount != 17) section_error("17 params needed");
-    if (s.stringCount != 2) section_error("2 strings needed");
     // loaded a second time by the loading pass: the pictures of the first load are given back
     // once the new record holds them (the path cache hands out the same slots)
     std::unique_ptr<SectionVars> earlier = std::move(s.vars);

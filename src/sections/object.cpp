@@ -35,8 +35,6 @@ void object_placement()
 void load_objectShader()
 {
     Section& s = *mySection;
-    if (s.paramCount != 1) section_error("1 param needed");
-    if (s.stringCount < 3) section_error("at least 3 strings needed");
     auto vars = std::make_unique<ObjectShaderVars>();
     // folder and file name joined, cut to the longest path a model name may have
     const std::string path = (s.string[0] + s.string[1]).substr(0, kModelPathMax);

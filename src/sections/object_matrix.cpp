@@ -75,12 +75,9 @@ void objectMatrix_step(const ObjectMatrixVars& v, const SplineSample& c)
 void load_objectMatrix()
 {
     Section& s = *mySection;
-    if (s.paramCount != 3) section_error("3 params needed");
-    if (s.stringCount != 3) section_error("3 strings needed");
-    if (s.splineCount != 2) section_error("2 splines needed");
     auto vars = std::make_unique<ObjectMatrixVars>();
     // a count beyond the limit would make one frame last for minutes
-    vars->copies = section_count(1, kMaxObjectCopies, true);
+    vars->copies = section_count(1, true);
 
     const std::string path = s.string[0] + s.string[1];
     vars->model = model_load(path.c_str());

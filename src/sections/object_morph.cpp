@@ -65,9 +65,6 @@ void objectMorph_shape(Model& model, const Model& start, const Model& end, float
 void load_objectMorph()
 {
     Section& s = *mySection;
-    if (s.paramCount != 2) section_error("2 params needed");
-    if (s.stringCount < 2) section_error("at least 2 strings needed");
-    if (s.stringCount < 4) section_error("4 strings needed");   // the layer file and the texture folder are read too
     auto vars = std::make_unique<ObjectMorphVars>();
     const std::string& start = s.string[0];
     const std::string& end = s.string[1];

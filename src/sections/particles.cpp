@@ -71,11 +71,11 @@ struct PathwayVars : SectionVars {
     std::unique_ptr<ParticleSystem> ps;
 };
 
-// A sprite count from a script, at most kMaxParticles ("Too many sprites" beyond it).
+// A sprite count from a script, at most the type's limit ("Too many sprites" beyond it).
 int particle_sectionCount(float value)
 {
     const int n = section_paramInt(value);
-    if (n > kMaxParticles) section_error("Too many sprites: %g (at most %d)", value, kMaxParticles);
+    if (n > section_limit()) section_error("Too many sprites: %g (at most %d)", value, section_limit());
     return n;
 }
 
@@ -113,9 +113,6 @@ bool particleTex_bright(const uint8_t* rgb) { return rgb[0] + rgb[1] + rgb[2] > 
 void load_particleMatrix()
 {
     Section& s = *mySection;
-    if (s.paramCount != 7) section_error("7 params needed");
-    if (s.stringCount != 1) section_error("1 string needed");
-    if (s.splineCount != 3) section_error("3 splines needed");
     const int count = particle_sectionCount(s.param[0]);
     // the chain always places its first sprite
     if (count < 1) section_error("At least 1 sprite needed: %g", s.param[0]);
@@ -193,9 +190,6 @@ void render_particleMatrix()
 void load_particleObject()
 {
     Section& s = *mySection;
-    if (s.paramCount != 1) section_error("1 float needed");
-    if (s.stringCount != 3) section_error("3 strings needed");
-    if (s.splineCount < 2) section_error("at least 2 splines needed");
     auto vars = std::make_unique<ParticleObjectVars>();
     const std::string path = s.string[0] + s.string[1];
     vars->model = model_load(path.c_str());
@@ -203,7 +197,7 @@ void load_particleObject()
     // one sprite a vertex, drawn every frame: within the limit of every sprite section
     long long total = 0;
     for (const MeshObject& o : vars->model->objects) total += o.vertexCount();
-    if (total > kMaxParticles) section_error("Too many sprites: %lld (at most %d)", total, kMaxParticles);
+    if (total > section_limit()) section_error("Too many sprites: %lld (at most %d)", total, section_limit());
     vars->vertexTotal = static_cast<int>(total);
     vars->sprites.resize(vars->vertexTotal);
     vars->size = s.param[0];
@@ -263,8 +257,6 @@ void render_particleObject()
 void load_particleTex()
 {
     Section& s = *mySection;
-    if (s.paramCount != 9) section_error("9 params needed");
-    if (s.stringCount != 2) section_error("2 strings needed");
     auto vars = std::make_unique<ParticleTexVars>();
     vars->picture = tex_load(s.string[0]);
     tex_persistent(vars->picture, 1);
@@ -276,7 +268,7 @@ void load_particleTex()
     const std::vector<uint8_t> pixels = tex_pixelsRgb(vars->picture);
     int bright = 0;
     for (size_t i = 0; i < pixels.size(); i += 3) bright += particleTex_bright(&pixels[i]);
-    if (bright > kMaxParticles) section_error("Too many sprites: %d (at most %d)", bright, kMaxParticles);
+    if (bright > section_limit()) section_error("Too many sprites: %d (at most %d)", bright, section_limit());
     vars->sprites.resize(bright);
     vars->count = bright;
     int n = 0;
@@ -339,9 +331,6 @@ void render_particleTex()
 void load_pathway()
 {
     Section& s = *mySection;
-    if (s.paramCount != 5) section_error("5 params needed");
-    if (s.stringCount != 1) section_error("1 string needed");
-    if (s.splineCount != 1) section_error("1 spline needed");
     auto vars = std::make_unique<PathwayVars>();
     vars->texture = tex_loadUploaded(s.string[0], kTexModulate);
     vars->ps = particlesystem_init(particle_sectionCount(s.duration * s.param[0]), s.param[1]);

@@ -97,8 +97,6 @@ void ray_glowSegment(const RayVars& v, const float* p, const float* q)
 void load_macroBox()
 {
     Section& s = *mySection;
-    if (s.paramCount != 6) section_error("macrobox: 6 params needed");
-    if (s.stringCount != 1) section_error("macrobox: 1 string needed");
     auto vars = std::make_unique<MacroBoxVars>();
     if (s.param[4] == 2) {
         vars->buffer = section_bufferNumber(s.param[5]);
@@ -107,7 +105,7 @@ void load_macroBox()
     }
     vars->box = skybox_make(s.string[0].c_str());
     skybox_upload(vars->box);
-    vars->layers = section_count(0, kMaxMacroBoxLayers);
+    vars->layers = section_count(0);
     vars->alphaFrom = s.param[1];
     vars->alphaTo = s.param[2];
     s.vars = std::move(vars);
@@ -147,9 +145,6 @@ void render_macroBox()
 void load_paintex()
 {
     Section& s = *mySection;
-    if (s.paramCount != 1) section_error("1 param needed");
-    if (s.stringCount != 2) section_error("2 strings needed");
-    if (s.splineCount != 1) section_error("1 spline needed");
     auto vars = std::make_unique<PaintexVars>();
     // the section keeps its own copy of the picture's colours, so the texture manager need
     // not keep the pixels after the upload
@@ -216,13 +211,11 @@ void render_paintex()
 void load_ray()
 {
     Section& s = *mySection;
-    if (s.paramCount != 2) section_error("2 params needed");
-    if (s.splineCount != 2) section_error("2 splines needed");
     auto vars = std::make_unique<RayVars>();
     vars->mode = static_cast<uint8_t>(section_paramInt(s.param[0]));
     const int segments = section_paramInt(s.param[1]);
-    if (segments > kMaxRaySegments)
-        section_error("ray: Too many segments: %g (at most %d)", s.param[1], kMaxRaySegments);
+    if (segments > section_limit())
+        section_error("ray: Too many segments: %g (at most %d)", s.param[1], section_limit());
     vars->segments = std::max(segments, 0);   // none: every ray draws nothing
     vars->kink.resize(static_cast<size_t>(vars->segments) + 1);
     // the jitter amplitude is still 0: every offset starts at zero, the numbers are still taken

@@ -35,8 +35,6 @@ constexpr float kCameraLoad[13] = {0, 0, 0, 0, 0, 0, 0, 0, -100, 90, 0.1f, 500, 
 void load_camera()
 {
     Section& s = *mySection;
-    if (s.splineCount != 1) section_error("1 spline needed");
-    if (s.paramCount != 1) section_error("1 float needed");
     auto vars = std::make_unique<CameraVars>();
     Camera* cam = camera_init(1);
     camera_locate(cam, kCameraLoad[0], kCameraLoad[1], kCameraLoad[2]);
@@ -87,8 +85,6 @@ void camera_keepFlight(Section& from, Section& to)
 void load_light()
 {
     Section& s = *mySection;
-    if (s.paramCount != 1) section_error("1 param needed");
-    if (s.splineCount != 2) section_error("2 splines needed");
     // Truncated towards zero; the comparison also refuses NaN and values beyond int.
     const float p = s.param[0];
     if (!(p > -1 && p < 8)) section_error("Invalid light index");

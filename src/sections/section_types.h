@@ -147,7 +147,8 @@ inline int section_bufferNumber(float value)
 }
 
 // Counts of copies a script gives: work per frame grows with them, so a count beyond these
-// is refused at load (a count of 2e9 would make one frame never end).
+// is refused at load (a count of 2e9 would make one frame never end). The registry's rows
+// hold them as their types' limits.
 constexpr int kMaxEffectCopies = 1024;       // efxAccum, efxRadialBlur and efxRadialGlow copies
 constexpr int kMaxImageMatrixCount = 65536;  // imageMatrix copies of the picture
 constexpr int kMaxObjectCopies = 1000000;    // objectMatrix copies of the model
@@ -155,16 +156,13 @@ constexpr int kMaxMacroBoxLayers = 1024;     // macroBox: full-screen boxes draw
 constexpr int kMaxRaySegments = 1024;        // ray: kinks of one ray
 
 // Param index of the running section read as a count of copies: truncated, or with roundUp
-// the number of whole i below it (2.5 gives 3); at most max ("Too many copies", naming the
-// section, beyond it); below 0 or not a number it counts as 0.
-inline int section_countOf(float value, bool roundUp)   // the count itself, before the limit (the check mode's too)
-{
-    return section_paramInt(roundUp ? std::ceil(value) : value);
-}
-inline int section_count(int index, int max, bool roundUp = false)
+// the number of whole i below it (2.5 gives 3); at most the limit of its type's row ("Too
+// many copies", naming the section, beyond it); below 0 or not a number it counts as 0.
+inline int section_count(int index, bool roundUp = false)
 {
     const float value = mySection->param[index];
-    const int n = section_countOf(value, roundUp);
+    const int n = section_paramInt(roundUp ? std::ceil(value) : value);
+    const int max = section_limit();
     if (n > max) section_error("Too many copies: %g (at most %d)", value, max);
     return n < 0 ? 0 : n;
 }

@@ -25,7 +25,6 @@ void load_sound()
 {
     if (!demoSystem.sound) return;
     Section& s = *mySection;
-    if (s.stringCount != 1) section_error("1 string needed");
     s.vars = std::make_unique<SoundVars>();
     auto& v = s.varsAs<SoundVars>();
 
@@ -38,7 +37,6 @@ void load_sound()
 
     v.stream = snd_stream_open(v.fileData.data(), v.fileData.size());
     if (!v.stream) section_error("FMod: %s (file '%s')", FMOD_ErrorString(snd_error()), name.c_str());
-    if (s.paramCount != 0 && s.paramCount != 3) section_error("sound: 3 params needed");
     if (s.paramCount != 0) {
         v.fillValue = s.param[0];
         v.threshold = s.param[1];

@@ -21,7 +21,7 @@ const std::vector<std::string> kNoDisplay = {"DISPLAY"};
 
 void write_good_files(const DemoFolder& dir)
 {
-    dir.mkdir("data");
+    write_debug_font(dir);
     write_tga_picture(dir.file("data/ok.tga"), 4, 4, 3, [](int, int) { return PictureColor{200, 100, 50, 255}; });
     dir.write("data/ok.spl", "; scale, rotation, translation\n1 1 1 0 0 0 0 0 0\n2 2 2 0 0 0 0 0 0\n");
     write_bytes(dir.file("data/box.3ds"), tds_mesh_file({test_grid_mesh(1, 1)}));
@@ -50,10 +50,10 @@ TEST(CheckE2E, ListsEveryMistakeOfThreeFilesAtItsLineSortedThenCounts)
               "[efxFader]\nstart 0\nend 1\nparam 1 1 1\n");                      // 5: 3 params, not 8
     dir.write("scripts/two.tvk",
               "[image]\nstart 0\nend 2\nstring data/missing.tga\nspline data/ok.spl\n"   // 1: no picture
-              "[image]\nstart 0\nend 2\nstring data/ok.tga\nspline data/gone.spl\n"      // 6: no spline file
+              "[image]\nstart 0\nend 2\nstring data/ok.tga\nspline data/gone.spl\n"      // 10: no spline file
               "[objectShader]\nstart 0\nend 2\nparam 1\nstring data/\nstring box.3ds\nstring data/bad.lay\n"
               "spline data/ok.spl\n"                                                     // 11: a sound model
-              "[image]\nstart 0\nend 2\nstring data/ok.tga\nspline data/short.spl\n");   // 19: too few channels
+              "[image]\nstart 0\nend 2\nstring data/ok.tga\nspline data/short.spl\n");   // 23: too few channels
     dir.write("data/bad.lay", "{\nmode wobbly\n}\n");                                    // 2: no such mode
     dir.write("data/short.spl", "1 1 1\n");
 
@@ -63,10 +63,12 @@ TEST(CheckE2E, ListsEveryMistakeOfThreeFilesAtItsLineSortedThenCounts)
     ASSERT_EQ(lines.size(), 7u) << run.terminalText;
     EXPECT_EQ(lines[0], "data/bad.lay:2: Unknown render mode");
     EXPECT_EQ(lines[1], "scripts/one.tvk:1: Unknown section 'efxGlw', did you mean efxGlow?");
-    EXPECT_EQ(lines[2], "scripts/one.tvk:5: efxFader: 8 params needed, 3 given");
+    EXPECT_EQ(lines[2], "scripts/one.tvk:5: efxFader: 8 params needed");
     EXPECT_EQ(lines[3].rfind("scripts/two.tvk:1: Error loading 'data/missing.tga'", 0), 0u) << lines[3];
-    EXPECT_EQ(lines[4], "scripts/two.tvk:6: Error loading 'data/gone.spl'");
-    EXPECT_EQ(lines[5], "scripts/two.tvk:19: warning: spline 0 'data/short.spl' has 3 channels, image reads 9");
+    // a spline's problems at its spline line
+    EXPECT_EQ(lines[4], "scripts/two.tvk:10: Error loading 'data/gone.spl'");
+    EXPECT_EQ(lines[5], "scripts/two.tvk:23: warning: image section reads 9 channels from spline 0, but "
+                        "'data/short.spl' has 3");
     EXPECT_EQ(lines[6], "5 errors, 1 warning");
     // a check writes nothing into the demo
     EXPECT_FALSE(dir.exists("stderr.txt"));
@@ -93,21 +95,25 @@ TEST(CheckE2E, ReadsModelsTheirTexturesMusicAndRepeatedSections)
               "[efxBoxBlur]\nstart 0\nend 1\n"                                        // 34: no radius
               "[efxBoxBlur]\nstart 0\nend 1\nparam 2\n"                               // 37: a radius
               "[imageMatrix]\nstart 0\nend 1\nparam 2 3 0 0 0\nstring data/gone.tga\n"
-              "spline data/ok.spl\nspline data/ok.spl\n");                             // 41: neither choice
+              "spline data/ok.spl\nspline data/ok.spl\n"                               // 41: neither choice
+              "[objectShader]\nstart 0\nend 1\nparam 0\nstring data/\nstring box.3ds\nstring data/plain.lay\n"
+              "spline data/ok.spl\n");                                                  // 48: a layer's picture
     PlayerRun run = check(dir, {dir.path()});
     EXPECT_EQ(run.status, 1) << run.terminalText;
     std::vector<std::string> lines = split_lines(run.terminalText);
     ASSERT_EQ(lines.size(), 10u) << run.terminalText;
+    // the picture a layer names, at the layer file's line
     EXPECT_EQ(lines[0], "data/plain.lay:7: Error loading 'data/lost.tga': No such file or directory") << lines[0];
-    EXPECT_EQ(lines[1], "demo.tvk:1: Error loading model 'data/broken.3ds': damaged: chunk 0x4D4D at offset 0 runs "
-                        "past the end of the file");
-    EXPECT_EQ(lines[2].rfind("demo.tvk:10: FMod: ", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[3].rfind("demo.tvk:14: efxRepeat of image: Error loading 'data/gone.tga'", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[1], "demo.tvk:1: objectMatrix: error loading data/broken.3ds: damaged: chunk 0x4D4D at offset 0 "
+                        "runs past the end of the file");
+    EXPECT_EQ(lines[2].rfind("demo.tvk:10: sound: FMod: ", 0), 0u) << lines[2];
+    // the repeated section's load, at the efxRepeat header
+    EXPECT_EQ(lines[3].rfind("demo.tvk:14: Error loading 'data/gone.tga'", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "demo.tvk:21: efxRepeat: section type 'efxRepeat' cannot be repeated");
-    EXPECT_EQ(lines[5], "demo.tvk:26: camera: 1 spline needed, 0 given");
+    EXPECT_EQ(lines[5], "demo.tvk:26: camera: 1 spline needed");
     EXPECT_EQ(lines[6], "demo.tvk:30: saveBuffer: Invalid texture buffer number: 12");
+    EXPECT_EQ(lines[7], "demo.tvk:34: efxBoxBlur: 1 param or spline needed");
     // a buffer is chosen by neither 0 nor 1, and the picture of a section showing none is not read
-    EXPECT_EQ(lines[7], "demo.tvk:34: efxBoxBlur: 1 param or 1 spline needed");
     EXPECT_EQ(lines[8], "demo.tvk:41: imageMatrix: Invalid value for texture or buffer usage selection");
     EXPECT_EQ(lines[9], "9 errors, 0 warnings");
 }
@@ -119,19 +125,18 @@ TEST(CheckE2E, CountsTheLoadsRefuseAndBadSettingsAreListedToo)
     dir.write("settings.tvk", "; the detail of pictures\ntexture_detail 9\n");
     dir.write("limits.tvk",
               "[efxAccum]\nstart 0\nend 1\nparam 2000 0 1\n"                                   // 1
-              "[efxDeform]\nstart 0\nend 1\nparam 1 0 4\n"                                     // 5
+              "[efxDeform]\nstart 0\nend 1\nparam 4 0 4\n"                                     // 5
               "[particleMatrix]\nstart 0\nend 1\nparam 0 2 0 0 0 0 0\nstring data/ok.tga\n"   // 9
               "spline data/ok.spl\nspline data/ok.spl\nspline data/ok.spl\n"
               "[macroBox]\nstart 0\nend 1\nparam 1.5 0 0 0 0 0\nstring data/ok.tga\n");       // 17: fine
     PlayerRun run = check(dir);
     EXPECT_EQ(run.status, 1) << run.terminalText;
+    // each section's first refusal, as its load stops there
     EXPECT_EQ(run.terminalText, "limits.tvk:1: efxAccum: Too many copies: 2000 (at most 1024)\n"
-                                "limits.tvk:5: efxDeform: grid size 1 is below 2\n"
                                 "limits.tvk:5: efxDeform: mesh steps must be 1 to 255\n"
                                 "limits.tvk:9: particleMatrix: At least 1 sprite needed: 0\n"
-                                "limits.tvk:9: particleMatrix: invalid modulation\n"
                                 "settings.tvk:2: texture_detail 9 is out of range (0 to 5)\n"
-                                "6 errors, 0 warnings\n");
+                                "4 errors, 0 warnings\n");
 }
 
 TEST(CheckE2E, TheSampleDemoHasNoProblem)
@@ -148,12 +153,26 @@ TEST(CheckE2E, TheSampleDemoHasNoProblem)
     EXPECT_EQ(run.terminalText, "0 errors, 0 warnings\n");
 }
 
+// The check opens no window, also when a display is named: one that is not there changes nothing.
+TEST(CheckE2E, OpensNoWindowWhenADisplayIsNamed)
+{
+    DemoFolder dir;
+    write_good_files(dir);
+    dir.write("demo.tvk", "[image]\nstart 0\nend 1\nstring data/ok.tga\nspline data/ok.spl\n");
+    PlayerRun run = dir.run({"DISPLAY=:9999"}, 30, {"--check"});
+    EXPECT_EQ(run.status, 0) << run.terminalText;
+    EXPECT_NE(run.terminalText.find("0 errors, 0 warnings\n"), std::string::npos) << run.terminalText;
+}
+
 TEST(CheckE2E, AFolderWithoutALoadingSectionOrThatCannotBeEnteredFails)
 {
     DemoFolder dir;
     PlayerRun run = check(dir);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.terminalText, ".:0: Loading section not found\n1 error, 0 warnings\n");
+    // the loading section and the debug font a start loads
+    EXPECT_EQ(run.terminalText, ".:0: Loading section not found\n"
+                                ".:0: Error loading 'data/fonts/font.tga': No such file or directory\n"
+                                "2 errors, 0 warnings\n");
     run = check(dir, {"no-such-folder"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.terminalText.find("travek: cannot enter the folder 'no-such-folder'"), std::string::npos)

@@ -243,7 +243,7 @@ protected:
         section.blendDst = dst;
     }
     const SectionType& ops() const { return sectionFunction[section.type]; }
-    void load() { section_call(section, ops().load); }
+    void load() { section_load(section); }
     void init() { section_call(section, ops().init); }
     void render()
     {
@@ -788,9 +788,10 @@ TEST_F(Effects, LoadRefusesWrongCountsInOrder)
         {"efxRadialGlow", 14, 0, 0, nullptr},
         {"efxMotionBlur", 1, 0, 0, "2 params needed"},
         {"efxMotionBlur", 2, 0, 0, nullptr},
-        {"efxMotionBlurAccum", 1, 0, 0, "accum buffer is not active"},   // whatever the params
-        {"efxMotionBlurAccum", 0, 0, 0, "accum buffer is not active"},
-        {"efxMotionBlurAccum", 3, 0, 0, "accum buffer is not active"},
+        {"efxMotionBlurAccum", 1, 0, 0, "accum buffer is not active"},
+        // the kernel checks the counts before the load asks for the buffer
+        {"efxMotionBlurAccum", 0, 0, 0, "1 param needed"},
+        {"efxMotionBlurAccum", 3, 0, 0, "1 param needed"},
         {"efxMotionBlurAccum", 0, 0, 1, "1 param needed"},
         {"efxMotionBlurAccum", 2, 0, 1, "1 param needed"},
         {"efxMotionBlurAccum", 1, 0, 1, nullptr},
@@ -808,7 +809,7 @@ TEST_F(Effects, LoadRefusesWrongCountsInOrder)
         glDriver.accum = c.accum;   // load only reads the setting
         const std::string label = std::string(c.type) + " with " + std::to_string(c.params) + " params";
         try {
-            section_call(s, sectionFunction[s.type].load);
+            section_load(s);
             EXPECT_EQ(c.message, nullptr) << label << " was accepted";
             EXPECT_TRUE(s.vars != nullptr) << label;
         } catch (const DemoError& e) {

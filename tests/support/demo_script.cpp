@@ -23,10 +23,8 @@ std::string section_block(const std::string& type, float start, float end, int l
     return text + lines;
 }
 
-void write_demo_base(const DemoFolder& dir, const std::string& globals)
+void write_debug_font(const DemoFolder& dir)
 {
-    write_tga_picture(dir.file("load_bg.tga"), 8, 8, 3, [](int, int) { return PictureColor{64, 64, 64}; });
-    write_tga_picture(dir.file("load_ov.tga"), 8, 8, 3, [](int, int) { return PictureColor{255, 0, 0}; });
     dir.mkdir("data/fonts");
     // 16 x 16 cells of 16 pixels, each glyph a white box inset by one pixel; the blank (cell 0) is empty
     write_tga_picture(dir.file("data/fonts/font.tga"), 256, 256, 4, [](int x, int y) {
@@ -34,6 +32,13 @@ void write_demo_base(const DemoFolder& dir, const std::string& globals)
         bool inside = cell != 0 && cx > 0 && cx < 15 && cy > 0 && cy < 15;
         return inside ? PictureColor{255, 255, 255, 255} : PictureColor{0, 0, 0, 0};
     });
+}
+
+void write_demo_base(const DemoFolder& dir, const std::string& globals)
+{
+    write_tga_picture(dir.file("load_bg.tga"), 8, 8, 3, [](int, int) { return PictureColor{64, 64, 64}; });
+    write_tga_picture(dir.file("load_ov.tga"), 8, 8, 3, [](int, int) { return PictureColor{255, 0, 0}; });
+    write_debug_font(dir);
     dir.mkdir("video");
     dir.write("loading.tvk", globals + loading_block());
 }

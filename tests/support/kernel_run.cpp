@@ -79,7 +79,11 @@ unsigned char* read_window_pixel(int x, int y)
     return rgb;
 }
 
-void kernel_op(Section& s, SectionOp SectionType::*which) { section_call(s, sectionFunction[s.type].*which); }
+void kernel_op(Section& s, SectionOp SectionType::*which)
+{
+    if (which == &SectionType::load) return section_load(s);   // the counts first, as the kernel loads
+    section_call(s, sectionFunction[s.type].*which);
+}
 
 std::string kernel_loadError(Section& s)
 {

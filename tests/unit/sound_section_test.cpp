@@ -82,7 +82,7 @@ protected:
     static std::string load_error()
     {
         try {
-            load_sound();
+            section_load(*mySection);   // the counts first, as the kernel loads
         } catch (const DemoError& e) {
             return e.what();
         }
@@ -122,11 +122,11 @@ TEST_F(SoundSection, LoadErrorsInTheirOrder)
         {"no string", {}, {}, "1 string needed"},
         {"two strings", {files().ogg, files().ogg}, {}, "1 string needed"},
         {"missing file", {"no_such_music.ogg"}, {}, "file 'no_such_music.ogg' not found"},
-        {"missing file before the params", {"no_such_music.ogg"}, {1, 2}, "file 'no_such_music.ogg' not found"},
+        // the kernel checks the counts before the load reads the file
+        {"the params before a missing file", {"no_such_music.ogg"}, {1, 2}, "sound: 3 params needed"},
         // music errors name the file
         {"not music", {files().garbage}, {}, "FMod: Unknown file format (file '" + files().garbage + "')"},
-        {"not music before the params", {files().garbage}, {1, 2},
-         "FMod: Unknown file format (file '" + files().garbage + "')"},
+        {"the params before a file that is not music", {files().garbage}, {1, 2}, "sound: 3 params needed"},
         {"empty file", {files().empty}, {0, 2, 8}, "FMod: Unknown file format (file '" + files().empty + "')"},
         {"one param", {files().ogg}, {1}, "sound: 3 params needed"},
         {"two params", {files().mp3}, {1, 2}, "sound: 3 params needed"},
