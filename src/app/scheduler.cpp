@@ -235,8 +235,7 @@ void process_sectionQueues()
 
     for (Section* s = ds.runQueue; s; s = s->runNext) {
         if (s->end > ds.runTime) {
-            tex_reset_bind();
-            call(s, &SectionType::render);
+            call(s, &SectionType::render);   // section_call forgets the GL switches and bindings first
             s->elapsed = ds.runTime - s->start;
         } else {
             dkernel_warn("Finished section not detected");

@@ -18,6 +18,7 @@
 
 #include "base/demo.h"
 #include "base/report.h"
+#include "gfx/glstate.h"
 #include "resources/texture.h"
 
 GlDriver glDriver;
@@ -171,16 +172,9 @@ void gldrv_initState()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClearColor(0, 0, 0, 0);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_LIGHT0);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glShadeModel(GL_FLAT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    // whatever ran since the last frame bracket may have changed any switch
+    glstate_invalidate();
+    glstate_apply(GlState{}, kGlFrameDefault);
     if (glDriver.multisampling && glDriver.ext.multisample) glEnable(GL_MULTISAMPLE_ARB);
 
     error = glGetError();

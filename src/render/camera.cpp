@@ -11,6 +11,7 @@
 
 #include "base/demo.h"
 #include "base/vector.h"
+#include "gfx/glstate.h"
 
 float accel = 0, accel_strafe = 0;
 
@@ -167,8 +168,11 @@ void interactive_mov(Camera* cam, float dt)
 void AxisDrawing()
 {
     if (!demoSystem.debug || !demoSystem.showTiming) return;
-    glDisable(GL_TEXTURE_2D);
-    glLineWidth(3);
+    // through the owner of the switches: objectMatrix draws it between render layers
+    GlState axes;
+    axes.texture[0] = 0;
+    axes.lineWidth = 3;
+    glstate_apply(axes, kGlTexture0 | kGlLineWidth);
     glBegin(GL_LINES);
     glColor4f(1, 0, 0, 1);
     glVertex3f(0, 0, 0);
@@ -180,7 +184,6 @@ void AxisDrawing()
     glVertex3f(0, 0, 0);
     glVertex3f(0, 0, 1);
     glEnd();
-    glLineWidth(1);
-    glEnable(GL_TEXTURE_2D);
+    glstate_apply(GlState{}, kGlTexture0 | kGlLineWidth);
     glColor4f(1, 1, 1, 1);
 }

@@ -12,6 +12,7 @@
 
 #include "base/demo.h"
 #include "base/report.h"
+#include "gfx/glstate.h"
 
 Section* mySection = nullptr;
 
@@ -99,7 +100,11 @@ void section_call(Section& s, SectionOp op)
     } restore{mySection};
     mySection = &s;
     try {
-        if (op) op();   // a null operation does nothing
+        if (op) {
+            // what ran before may have changed GL switches and bindings with its own calls
+            glstate_invalidate();
+            op();
+        }   // a null operation does nothing
     } catch (const OutOfMemory& e) {
         section_error("%s", e.what());   // the file that asked, in the section that read it
     } catch (const std::bad_alloc&) {

@@ -98,9 +98,7 @@ void render_objectMatrix()
     SplineSample step{};   // the same at every copy of the frame: evaluated once
     dkernel_getSpline(1, mySection->elapsed, step.data());
     object_placement();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ZERO);
-    glDepthFunc(GL_LEQUAL);
+    render_layersBegin();
     for (const RenderLayer& layer : v.layers) {
         render_layerSettings(layer);
         glPushMatrix();   // every layer starts its chain at the placement
@@ -116,7 +114,7 @@ void render_objectMatrix()
         }
         glPopMatrix();
     }
-    glDisable(GL_BLEND);
+    render_layersEnd();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/glstate.h"
 #include "base/demo.h"
 #include "render/camera.h"
 #include "render/draw.h"
@@ -281,6 +282,7 @@ protected:
         glMultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.25f, 0.25f, 0, 1);
         glMultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.75f, 0.75f, 0, 1);
         glEnable(GL_TEXTURE_2D);
+        glstate_invalidate();   // switches changed outside their owner, as a section operation starts
         view();
         render_objectLayers(model, list, 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
