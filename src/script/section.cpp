@@ -22,22 +22,21 @@ static std::deque<Section> sections;
 Section& section_new()
 {
     Section& s = sections.emplace_back();
-    s.next = demoSystem.sectionList;
-    demoSystem.sectionList = &s;
+    s.next = demoSystem.timeline.sectionList;
+    demoSystem.timeline.sectionList = &s;
     return s;
 }
 
 void section_clearAll()
 {
-    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = demoSystem.loadingSection = nullptr;
+    demoSystem.timeline = DemoTimeline{};
     mySection = nullptr;
     sections.clear();
 }
 
 SectionStore section_detach()
 {
-    DemoSystem& ds = demoSystem;
-    SectionStore store{std::move(sections), ds.sectionList, ds.readyQueue, ds.runQueue, ds.loadingSection};
+    SectionStore store{std::move(sections), demoSystem.timeline};
     section_clearAll();
     return store;
 }
@@ -46,11 +45,7 @@ void section_attach(SectionStore&& store)
 {
     section_clearAll();
     sections = std::move(store.records);
-    DemoSystem& ds = demoSystem;
-    ds.sectionList = store.list;
-    ds.readyQueue = store.ready;
-    ds.runQueue = store.run;
-    ds.loadingSection = store.loading;
+    demoSystem.timeline = store.timeline;
     store = SectionStore{};
 }
 
