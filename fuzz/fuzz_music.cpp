@@ -14,9 +14,9 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     snd_init(SndOutput::Silent);
-    demoSystem.sound = 1;
-    demoSystem.state = 0;
-    demoSystem.timeStep = 0.04f;
+    demoSystem.config.sound = 1;
+    demoSystem.clock.state = 0;
+    demoSystem.clock.timeStep = 0.04f;
     return 0;
 }
 

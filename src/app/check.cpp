@@ -107,7 +107,7 @@ void drop_loads()
 // The loading pass of a start, on a context off screen: each failed step a problem.
 void run_loads(std::vector<CheckProblem>& problems)
 {
-    glDriver.offscreen = true;   // also with a display: the check opens no window
+    glDriver.settings.offscreen = true;   // also with a display: the check opens no window
     if (std::string why = failure_of([] { gldrv_init(); }); !why.empty()) {
         problems.push_back({".", 0, why, false});
         return drop_loads();
@@ -181,7 +181,7 @@ std::vector<CheckProblem> unnamed_data()
 // also when a load stopped before it read them.
 void note_namedFiles()
 {
-    for (const Section* s = demoSystem.sectionList; s; s = s->next) {
+    for (const Section* s = demoSystem.timeline.sectionList; s; s = s->next) {
         const char* kinds = sectionFunction[s->type].strings;
         for (int i = 0; kinds[i] && i < s->stringCount; i++) {
             if (kinds[i] == kNamesFolder) continue;
@@ -269,7 +269,7 @@ std::vector<CheckProblem> check_sections(const std::function<bool(const Section&
     warnedTo = &problems;
     report_setWarningObserver(warned);
     tex_claimStart();
-    for (Section* s = demoSystem.sectionList; s; s = s->next) {
+    for (Section* s = demoSystem.timeline.sectionList; s; s = s->next) {
         if (!pick(*s)) continue;
         try {
             section_loadSplines(*s);

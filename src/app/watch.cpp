@@ -143,7 +143,7 @@ void keep_flights(Section* oldList)
         return nullptr;
     };
     std::map<std::string, int> counted;
-    for (Section* s = demoSystem.sectionList; s; s = s->next) {
+    for (Section* s = demoSystem.timeline.sectionList; s; s = s->next) {
         if (s->type != camera) continue;
         Section* old = nth_camera(oldList, s->scriptFile, counted[s->scriptFile]++);
         if (old) camera_keepFlight(*old, *s);
@@ -179,7 +179,7 @@ void report_unplayed()
 {
     const auto unplayed = [](const Section& s) { return s.type != 0 && !dkernel_inPlayedRange(s); };
     bool any = false;
-    for (const Section* s = demoSystem.sectionList; s && !any; s = s->next) any = unplayed(*s);
+    for (const Section* s = demoSystem.timeline.sectionList; s && !any; s = s->next) any = unplayed(*s);
     if (!any) return;
     for (const CheckProblem& p : check_sections(unplayed)) {
         watch_say("Watch: outside the played range: " +
@@ -312,7 +312,7 @@ void watch_poll()
     watch.lastLook = now;
     std::string first;
     if (!follow_folder() || !look_settled(first)) return;
-    std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.runTime);
+    std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.clock.runTime);
     // reading big files again takes a while, and playback stops meanwhile: one frame first,
     // with the band saying so, so that the picture that stays on screen explains the pause
     if (const long long bytes = changed_bytes(); bytes >= kSlowReloadBytes) {
@@ -347,10 +347,13 @@ bool watch_reload()
     const Uint32 began = SDL_GetTicks();
     DemoSystem& ds = demoSystem;
 
-    // everything the playing demo needs to play on when the new one fails to load
-    const DemoSystem savedSystem = ds;
-    const GlDriver savedDriver = glDriver;
-    std::vector<VariableValue> before;
+    // what the playing demo plays on with when the new one fails to load: its configuration
+    // and window settings (the records the variables write, and the texture detail), its
+    // sections with their timeline, the textures and models only it uses, the random state
+    const DemoConfig config = ds.config;
+    const GlSettings settings = glDriver.settings;
+    const int detail = tex_detail;
+    std::vector<VariableValue> before;   // for the variables that take effect at the next start
     for (const ScriptCommand& row : scriptCommand) before.push_back(variable_get(row));
     const std::vector<int> oldTextures = sectionTextures;
     std::array<SceneCacheEntry, kModelCacheSlots> savedCache;
@@ -370,11 +373,11 @@ bool watch_reload()
     std::string message, where;
     try {
         dkernel_defaultVariables();
-        gldrv_create();
+        glDriver.settings = gldrv_defaultSettings();
         recurseDirectories(".");
         dkernel_applyOptions();
         keep_startVariables(before);
-        glDriver = savedDriver;   // the window's values, and all it measured since it opened
+        glDriver.settings = settings;   // the window's values, as it opened with them
         dkernel_checkSettings();
         rand_seed(0, 0);
         reload_sectionQueues();
@@ -403,9 +406,9 @@ bool watch_reload()
         sceneCount = savedSceneCount;
         section_attach(std::move(old));
         model_freeUncached();   // the models the attempt read, now that its records are gone
-        ds = savedSystem;
-        for (size_t i = 0; i < scriptCommand.size(); i++) variable_set(scriptCommand[i], before[i]);
-        glDriver = savedDriver;
+        ds.config = config;
+        glDriver.settings = settings;
+        tex_detail = detail;
         rand_setState(savedRandom);
         init_timer();   // the time the attempt took is not played through
         watch_files(true);
@@ -420,9 +423,10 @@ bool watch_reload()
 
     // the old demo ends: its running sections stop, its flown cameras hand over, its records,
     // and the textures and models only it used, go
-    for (Section* s = old.run; s; s = s->runNext) section_call(*s, sectionFunction[s->type].end);
-    keep_flights(old.list);
+    for (Section* s = old.timeline.runQueue; s; s = s->runNext) section_call(*s, sectionFunction[s->type].end);
+    keep_flights(old.timeline.sectionList);
     old = SectionStore{};
+    ds.frame = DemoFrame{};   // it pointed into the old records
     for (int index : oldTextures)
         if (!contains(sectionTextures, index)) tex_release(index);
     model_freeUncached();
@@ -435,7 +439,7 @@ bool watch_reload()
     const bool mended = !text_banner.empty();
     text_banner.clear();
     const std::string line = dkernel_format("Watch: reloaded in %.3f s; playing on at %.2f s%s\n",
-                                            (SDL_GetTicks() - began) * 0.001f, ds.runTime,
+                                            (SDL_GetTicks() - began) * 0.001f, ds.clock.runTime,
                                             mended ? " (the error is mended)" : "");
     std::fputs(line.c_str(), stderr);
     report_toTerminal(line);

@@ -15,16 +15,28 @@
 
 DemoSystem demoSystem;
 // warnings name the second of the demo clock
-static const bool warningsReadTheClock = (report_clock = &demoSystem.runTime, true);
+static const bool warningsReadTheClock = (report_clock = &demoSystem.clock.runTime, true);
 DemoOptions demoOptions;
+
+void dkernel_resetPlay()
+{
+    DemoSystem& ds = demoSystem;
+    ds.config = DemoConfig{};
+    ds.timeline = DemoTimeline{};
+    ds.clock = DemoClock{};
+    ds.input = DemoInput{};
+    ds.frame = DemoFrame{};
+    ds.targets = DemoTargets{};
+}
 
 void dkernel_resetDemo()
 {
-    demoSystem = DemoSystem{};
+    dkernel_resetPlay();
+    demoSystem.args = DemoArgs{};
     demoOptions = DemoOptions{};
 }
 
-bool dkernel_recordingOver() { return demoSystem.record && demoSystem.runTime > demoSystem.recordEnd; }
+bool dkernel_recordingOver() { return demoSystem.config.record && demoSystem.clock.runTime > demoSystem.config.recordEnd; }
 
 const char* const stateStr[6] = {"play", "play - RW", "play - FF", "paused", "paused - RW", "paused - FF"};
 

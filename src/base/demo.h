@@ -1,6 +1,7 @@
-// The demo kernel's shared record: configuration variables, the demo clock, playback state,
-// the section list and queues, held keys, mouse, current camera and render-target ids; what
-// the command line asks for; the stop signals. Every module may read it; it includes nothing
+// The demo kernel's shared record, in records by writer and lifetime: the configuration, the
+// timeline (section list and queues), the clock and playback state, keys and mouse, what
+// sections share in a frame (current camera, beat level), the render-target ids, the process's
+// arguments; what the command line asks for; the stop signals. Every module may read it; it includes nothing
 // of the project but reporting. Start-up and shutdown live above, in app/startup.
 #pragma once
 #include <array>
@@ -28,10 +29,10 @@ struct RecordClock {
     float fps = 0;        // record_fps the run is counted in
 };
 
-struct DemoSystem {
-    int argc = 0;
-    char** argv = nullptr;
-    std::string dataFolder;              // first argument, kept but unused
+// The configuration: what the scripts' variables, the command line and start-up say. Read
+// and checked at every start; a live reload reads it again and keeps the old one when the
+// new demo fails to load. The debug keys toggle the overlays.
+struct DemoConfig {
     std::string demoName;                // demo_name: window caption
     int configDialog = 0;                // config_dialog: stored only
     int showFps = 0;                     // fps: frame-rate overlay
@@ -45,10 +46,15 @@ struct DemoSystem {
     float bpm = 0;                       // tempo read by efxRenderMesh and by times in beats
     int beatsPerBar = 0;                 // beats in a bar, for times written as bar:beat
     int bench = 0;                       // print the benchmark score at shutdown
-    uint8_t state = 0;                   // playback bits: 1 paused, 2 rewinding, 4 fast-forwarding
     float recordEnd = 0;                 // seconds: a recording ends after this second (set at start-up)
     float demoStart = 0;                 // seconds: first second played
     float demoEnd = 0;                   // seconds: last second played, 0 = no end
+};
+
+// The timeline: the sections read and the queues of the loading pass and of playing. Written
+// by the parser and the scheduler; a live reload takes it aside with the section records
+// (section_detach) and puts it back when the new demo fails.
+struct DemoTimeline {
     Section* sectionList = nullptr;      // every section read, newest first
     Section* readyQueue = nullptr;       // sections still to start, by start second
     Section* runQueue = nullptr;         // active sections, by layer
@@ -56,6 +62,12 @@ struct DemoSystem {
     int preloadCount = 0;                // preload steps of the loading pass
     int loadCount = 0;                   // sections to load
     int loadedCount = 0;                 // preload and load steps done
+};
+
+// The clock and the playback state: written by app/playback and the main loop from the
+// start (or a restart) on; a live reload goes on with it.
+struct DemoClock {
+    uint8_t state = 0;                   // playback bits: 1 paused, 2 rewinding, 4 fast-forwarding
     float runTime = 0;                   // seconds: the demo clock
     RecordClock recordClock;             // written by playback when a run of playing frames begins
     float lastTime = 0;                  // seconds: wall clock at the previous frame
@@ -66,27 +78,60 @@ struct DemoSystem {
     unsigned fpsFrames = 0;              // frames in the current fps window
     float fpsTime = 0;                   // seconds in the current fps window
     float fpsValue = 0;                  // last measured frames per second
-    std::array<int, kKeyCount> keys{};   // 1 while the key is held
     uint8_t exitDemo = 0;                // leave the loading pass or the main loop
-    Camera* currentCamera = nullptr;     // camera applied this frame, null at frame start
-    int frameTexture = 0;                // render target: scratch copy of the frame
-    int auxTexture = 0;                  // render target: second scratch copy
-    std::array<int, kFrameBuffers> bufferTexture{};  // render targets of buffers 0 to 9
-    float beat = 0;                      // 0..1 beat level from the sound section
+};
+
+// Keys and mouse: written by the event handler and the main loop each frame.
+struct DemoInput {
+    std::array<int, kKeyCount> keys{};   // 1 while the key is held
     int mouseX = 0, mouseY = 0;          // window pixels, read each frame
     int mouseDX = 0, mouseDY = 0;        // window centre minus mouse position; 0 unless a flying camera reads them
     uint8_t mouseButtons = 0;            // SDL button mask
+};
+
+// What sections share within a frame: written by the sections that publish it (camera,
+// sound), read by later ones. It points into section records, so a live reload that drops
+// them starts it afresh.
+struct DemoFrame {
+    Camera* currentCamera = nullptr;     // camera applied this frame, null at frame start
+    float beat = 0;                      // 0..1 beat level from the sound section
     uint8_t mouseFlying = 0;             // 1: a flying camera steered by the mouse this frame (set by it)
+};
+
+// The render targets' texture slots: made with the window (gldrv_initViewport), kept while
+// it lives.
+struct DemoTargets {
+    int frameTexture = 0;                // render target: scratch copy of the frame
+    int auxTexture = 0;                  // render target: second scratch copy
+    std::array<int, kFrameBuffers> bufferTexture{};  // render targets of buffers 0 to 9
+};
+
+// The process's arguments, as main was given them.
+struct DemoArgs {
+    int argc = 0;
+    char** argv = nullptr;
+    std::string dataFolder;              // first argument, kept but unused
+};
+
+// The kernel's shared record: one record for each writer and lifetime.
+struct DemoSystem {
+    DemoArgs args;
+    DemoConfig config;
+    DemoTimeline timeline;
+    DemoClock clock;
+    DemoInput input;
+    DemoFrame frame;
+    DemoTargets targets;
 };
 
 extern DemoSystem demoSystem;    // written by the kernel; read by every module
 
 // The held-key table as the tuning keys of sections read it.
-inline bool dkernel_keyHeld(int key) { return demoSystem.keys[key] != 0; }
+inline bool dkernel_keyHeld(int key) { return demoSystem.input.keys[key] != 0; }
 inline bool dkernel_keyTake(int key)   // a held key counts once: it reads as released until pressed again
 {
-    bool held = demoSystem.keys[key] != 0;
-    demoSystem.keys[key] = 0;
+    bool held = demoSystem.input.keys[key] != 0;
+    demoSystem.input.keys[key] = 0;
     return held;
 }
 
@@ -112,6 +157,10 @@ struct DemoOptions {
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 
+// The records of one start back to their zero state: configuration, timeline (the section
+// records themselves are section_clearAll's), clock, input, frame and render targets; the
+// arguments and the options stay.
+void dkernel_resetPlay();
 void dkernel_resetDemo();                           // the whole record back to its zero state, options included
 bool dkernel_recordingOver();                       // recording, and the clock has passed the recording's end
 

@@ -30,7 +30,7 @@ int16_t sum(int16_t a, int16_t b) { return int16_t(uint16_t(a) + uint16_t(b)); }
 
 void fitWindow()
 {
-    const int w = glDriver.width, h = glDriver.height;
+    const int w = glDriver.settings.width, h = glDriver.settings.height;
     if (copy.width == w && copy.height == h) return;
     copy.width = w, copy.height = h;
     copy.values.assign(size_t(w) * h * 4, 0);

@@ -7,6 +7,7 @@
 
 // Window and context
 void gldrv_create();                       // defaults of the record; no GL or SDL call
+GlSettings gldrv_defaultSettings();        // the window settings a demo without gl_ variables gets
 void gldrv_init();                         // open the window and context, probe, default state, render targets
 void gldrv_initEXT();                      // limits, extension flags, capability report, required set
 int gldrv_checkEXT(const char* name);      // 1 when name occurs in the extension string

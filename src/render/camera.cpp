@@ -7,25 +7,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 
 #include "base/demo.h"
 #include "base/vector.h"
+#include "gfx/glstate.h"
 
 float accel = 0, accel_strafe = 0;
 
 void camera_reset() { accel = accel_strafe = 0; }
 
-// Cameras live for the whole run at stable addresses.
-static std::deque<Camera> cameras;
-
-Camera* camera_init(int type)
+Camera camera_init(int type)
 {
-    Camera& cam = cameras.emplace_back();
+    Camera cam;
     cam.type = static_cast<uint8_t>(type);
     cam.znear = 0.1f;
     cam.zfar = 100;
-    return &cam;
+    return cam;
 }
 
 void camera_locate(Camera* cam, float x, float y, float z) { cam->position[0] = x, cam->position[1] = y, cam->position[2] = z; }
@@ -131,20 +128,20 @@ static void camera_speed(float& speed, float dt, Camera* cam, void (*move)(Camer
 void interactive_mov(Camera* cam, float dt)
 {
     DemoSystem& ds = demoSystem;
-    if (!ds.debug) return;
-    ds.mouseFlying = 1;   // the main loop reads the mouse for the next frame
+    if (!ds.config.debug) return;
+    ds.frame.mouseFlying = 1;   // the main loop reads the mouse for the next frame
     // digits select parameters to tune in other sections: the camera stays still meanwhile
     for (int k = SDLK_1; k <= SDLK_9; k++)
         if (dkernel_keyHeld(k)) return;
 
     // one press prints one line
     const bool printKey = dkernel_keyTake(SDLK_c);
-    if (printKey || (ds.mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT))) {
+    if (printKey || (ds.input.mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT))) {
         std::printf("%f %f %f %f %f %f %f %f %f %f %f %f %f\n", cam->position[0], cam->position[1], cam->position[2],
                     cam->angle[0], cam->angle[1], cam->angle[2], cam->target[0], cam->target[1], cam->target[2],
                     cam->fov, cam->znear, cam->zfar, cam->roll);
     }
-    camera_axis_mov(cam, ds.mouseDX, ds.mouseDY);
+    camera_axis_mov(cam, ds.input.mouseDX, ds.input.mouseDY);
 
     if (dkernel_keyHeld(SDLK_h)) accel += 50 * dt;
     if (dkernel_keyHeld(SDLK_n)) accel -= 50 * dt;
@@ -166,9 +163,12 @@ void interactive_mov(Camera* cam, float dt)
 
 void AxisDrawing()
 {
-    if (!demoSystem.debug || !demoSystem.showTiming) return;
-    glDisable(GL_TEXTURE_2D);
-    glLineWidth(3);
+    if (!demoSystem.config.debug || !demoSystem.config.showTiming) return;
+    // through the owner of the switches: objectMatrix draws it between render layers
+    GlState axes;
+    axes.texture[0] = 0;
+    axes.lineWidth = 3;
+    glstate_apply(axes, kGlTexture0 | kGlLineWidth);
     glBegin(GL_LINES);
     glColor4f(1, 0, 0, 1);
     glVertex3f(0, 0, 0);
@@ -180,7 +180,6 @@ void AxisDrawing()
     glVertex3f(0, 0, 0);
     glVertex3f(0, 0, 1);
     glEnd();
-    glLineWidth(1);
-    glEnable(GL_TEXTURE_2D);
+    glstate_apply(GlState{}, kGlTexture0 | kGlLineWidth);
     glColor4f(1, 1, 1, 1);
 }

@@ -21,7 +21,7 @@ struct Camera {
 extern float accel, accel_strafe;   // free camera speeds, units per second; kept across frames
 void camera_reset();                // the free camera at rest (tests and a restart of the run)
 
-Camera* camera_init(int type);                                 // a new camera, znear 0.1, zfar 100
+Camera camera_init(int type);                                  // a camera of the type, znear 0.1, zfar 100; its owner keeps it
 void camera_locate(Camera* cam, float x, float y, float z);    // set position
 void camera_target(Camera* cam, float x, float y, float z);    // set target
 void camera_angle(Camera* cam, float x, float y, float z);     // set angles

@@ -501,7 +501,7 @@ void draw_lit(Model* model, bool smooth)
             last.after(r);
         }
         if (model->transparentObjectCount != 0) {
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            draw_transparentBlend();
             for (const Run& r : g.transparent.runs) {
                 if (r.material) draw_transparentMaterial(*r.material);
                 arrays.draw(g, smooth, GL_TRIANGLES, r.first, r.count);

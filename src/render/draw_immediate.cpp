@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "gfx/glstate.h"
 #include "resources/model.h"
 #include "resources/texture.h"
 
@@ -68,7 +69,7 @@ void draw_lit(Model* model, Normals normals)
             draw_polygon(obj, face, normals);
         }
     if (model->transparentObjectCount == 0) return;
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);   // left set
+    draw_transparentBlend();
     for (const MeshObject& obj : model->objects)
         for (const Face& face : obj.transparentFaces) {
             if (face.material && face.material != last) {
@@ -97,6 +98,13 @@ const FaceCorner& draw_lastCorner(const Face& face)
 {
     const int n = face.cornerCount;
     return face.corners[face.triangles && n >= 3 ? face.triangles[3 * (n - 2) - 1] : n - 1];
+}
+
+void draw_transparentBlend()
+{
+    GlState s;
+    s.blendSrc = GL_SRC_ALPHA, s.blendDst = GL_ONE_MINUS_SRC_ALPHA;
+    glstate_apply(s, kGlBlendFunc);
 }
 
 void draw_transparentMaterial(const Material& m)
@@ -162,7 +170,6 @@ static void draw_bumpUnits(int texture, int cubeMap)
 {
     tex_activeUnit(0);
     glClientActiveTextureARB(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
     // a layer without a picture: the default texture object, which samples nothing
     if (texture > 0) tex_bind(texture);
     else tex_bindName(GL_TEXTURE_2D, 0);
@@ -170,7 +177,6 @@ static void draw_bumpUnits(int texture, int cubeMap)
 
     tex_activeUnit(1);
     glClientActiveTextureARB(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_CUBE_MAP_ARB);
     tex_bindName(GL_TEXTURE_CUBE_MAP_ARB, static_cast<GLuint>(cubeMap));
     tex_envMode(GL_COMBINE_ARB);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_ARB);
@@ -178,13 +184,11 @@ static void draw_bumpUnits(int texture, int cubeMap)
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
 }
 
+// Unit 0 active and client-active again; unit 1 keeps its combine settings.
 static void draw_bumpUnitsOff()
 {
-    tex_activeUnit(1);
-    glDisable(GL_TEXTURE_CUBE_MAP_ARB);   // the combine settings stay
     tex_activeUnit(0);
     glClientActiveTextureARB(GL_TEXTURE0_ARB);
-    glDisable(GL_TEXTURE_2D);
 }
 
 // ---------------------------------------------------------------- the routines

@@ -19,6 +19,9 @@ void immediate_bump3ds(Model* model, int texture, int cubeMap);   // DOT3 bump m
 // Material colours for lighting, on both sides: ambient, diffuse and specular with the given
 // alpha (1 for opaque faces, 1 - transparency in the transparent pass), then the shininess.
 void draw_material(const Material& material, float alpha);
+// The transparent pass's blend function, (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), set through
+// the owner of the switches and left set after the pass.
+void draw_transparentBlend();
 // The transparent pass's change of material: the colour (0, 0, 0, transparency), then the
 // material with alpha 1 - transparency, so that lit faces really let what is behind through.
 void draw_transparentMaterial(const Material& material);
@@ -52,7 +55,8 @@ void draw_faceTriangles(const Face& face, Corner&& corner)
 const FaceCorner& draw_lastCorner(const Face& face);
 
 // Everything the bump routines do around their faces: both matrices pushed, the light and
-// every vertex's lightTangent, the two units; then the units back and the matrices popped
-// (the modelview matrix selected).
+// every vertex's lightTangent, the two units' textures and combiners (the bump mode switches
+// 2D texturing on unit 0 and the cube map on unit 1 on and off); then unit 0 active again
+// and the matrices popped (the modelview matrix selected).
 void draw_bumpBegin(Model* model, int texture, int cubeMap);
 void draw_bumpEnd();

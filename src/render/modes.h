@@ -1,6 +1,7 @@
-// Object render modes: the eleven ways a render layer draws a model. A mode handler sets the
-// OpenGL state its mode needs, runs one of the drawing routines (render/draw.h) on the whole
-// model and puts the state back. render_objectLayers draws a model once per layer of a list.
+// Object render modes: the eleven ways a render layer draws a model. A mode is a row of a
+// table: the switches it draws with (set through gfx/glstate, which changes only what
+// differs) and its drawing, one of the drawing routines (render/draw.h) on the whole model;
+// after it the switches go back to the state between layers. render_objectLayers draws a model once per layer of a list.
 #pragma once
 #include <vector>
 
@@ -12,11 +13,15 @@ extern int cube_map;   // OpenGL name of the normalization cube map; -1 until th
 
 // One layer's blend function (its own, or ONE, ZERO) and its colour as the current colour.
 void render_layerSettings(const RenderLayer& layer);
-// The handler of layer.mode with the layer's width and texture, inside the layer's face
-// culling when it has one; any other code draws nothing.
+// The mode of layer.mode with the layer's width and texture, inside the layer's face culling
+// when it has one, with normals rescaled; any other code draws nothing.
 void render_layerMode(Model* model, const RenderLayer& layer);
-// Blending on with ONE, ZERO and depth function LEQUAL; then every layer in order (the depth
-// buffer cleared first when clearDepth is exactly 1); blending off at the end.
+// The state of a list of layers: blending on with ONE, ZERO and depth function LEQUAL; and
+// blending off again after the list.
+void render_layersBegin();
+void render_layersEnd();
+// render_layersBegin; then every layer in order (the depth buffer cleared first when
+// clearDepth is exactly 1); render_layersEnd.
 void render_objectLayers(Model* model, const std::vector<RenderLayer>& layers, float clearDepth);
 
 // The normalization cube map: six 32 x 32 RGB faces in the order +X, -X, +Y, -Y, +Z, -Z,

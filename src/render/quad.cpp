@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <deque>
 
 #include "base/demo.h"
 #include "render/camera.h"
@@ -70,21 +69,19 @@ static void add_quad(SkyCube* cube, int f, const int* corners, int texture)
     face.texture = texture;
 }
 
-// Sky boxes live for the whole run at stable addresses.
-static std::deque<SkyCube> skyCubes;
-
-SkyCube* skybox_make(const char* path)
+bool skybox_make(SkyCube& made, const char* path)
 {
-    if (!path) return nullptr;
-    SkyCube* cube = &skyCubes.emplace_back();
+    if (!path) return false;
+    made = SkyCube{};
+    SkyCube* cube = &made;
     int texture = tex_load(path);
     tex_properties(texture, kTexNoMipmaps | kTexClamp);
     for (int i = 0; i < 8; i++) add_vertex(cube, i, skybox_geometry[i]);
     for (int f = 0; f < 6; f++) add_quad(cube, f, skybox_faces[f], texture);
-    return cube;
+    return true;
 }
 
-void skybox_upload(SkyCube* cube) { tex_upload(cube->face[0].texture); }
+void skybox_upload(const SkyCube& cube) { tex_upload(cube.face[0].texture); }
 
 void skybox_render(const SkyCube* cube, const Camera* camera, int buffer)
 {
@@ -95,7 +92,7 @@ void skybox_render(const SkyCube* cube, const Camera* camera, int buffer)
     glRotatef(270, 1, 0, 0);
     if (buffer < 0) tex_bind(cube->face[0].texture);
     for (const SkyFace& face : cube->face) {
-        if (buffer >= 0) tex_bind(demoSystem.bufferTexture[buffer]);
+        if (buffer >= 0) tex_bind(demoSystem.targets.bufferTexture[buffer]);
         glBegin(GL_QUADS);
         for (int i = 0; i < 4; i++) {
             glTexCoord2f(face.s[i], face.t[i]);

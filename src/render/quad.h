@@ -30,6 +30,6 @@ inline constexpr float quad_unitCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 void quad_drawFlipped(const float (*corner)[2]);   // one quad in 2D, the bound picture upright on it
 void rect3d_init(ImageQuad* quad, int texture, float width, float height);   // one unit per pixel, centred
 void rect3d_render(const ImageQuad* quad);                                  // bind and draw the quad
-SkyCube* skybox_make(const char* path);                 // a cube with the picture on every face; null without path
-void skybox_upload(SkyCube* cube);                      // upload the cube's texture
+bool skybox_make(SkyCube& cube, const char* path);     // the cube with the picture on every face; false (cube untouched) without path
+void skybox_upload(const SkyCube& cube);                // upload the cube's texture
 void skybox_render(const SkyCube* cube, const Camera* camera, int buffer);   // around the eye; buffer -1 or 0..9

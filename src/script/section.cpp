@@ -12,6 +12,7 @@
 
 #include "base/demo.h"
 #include "base/report.h"
+#include "gfx/glstate.h"
 
 Section* mySection = nullptr;
 
@@ -21,22 +22,21 @@ static std::deque<Section> sections;
 Section& section_new()
 {
     Section& s = sections.emplace_back();
-    s.next = demoSystem.sectionList;
-    demoSystem.sectionList = &s;
+    s.next = demoSystem.timeline.sectionList;
+    demoSystem.timeline.sectionList = &s;
     return s;
 }
 
 void section_clearAll()
 {
-    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = demoSystem.loadingSection = nullptr;
+    demoSystem.timeline = DemoTimeline{};
     mySection = nullptr;
     sections.clear();
 }
 
 SectionStore section_detach()
 {
-    DemoSystem& ds = demoSystem;
-    SectionStore store{std::move(sections), ds.sectionList, ds.readyQueue, ds.runQueue, ds.loadingSection};
+    SectionStore store{std::move(sections), demoSystem.timeline};
     section_clearAll();
     return store;
 }
@@ -45,11 +45,7 @@ void section_attach(SectionStore&& store)
 {
     section_clearAll();
     sections = std::move(store.records);
-    DemoSystem& ds = demoSystem;
-    ds.sectionList = store.list;
-    ds.readyQueue = store.ready;
-    ds.runQueue = store.run;
-    ds.loadingSection = store.loading;
+    demoSystem.timeline = store.timeline;
     store = SectionStore{};
 }
 
@@ -113,7 +109,7 @@ void load_counted()
 {
     const Section& s = *mySection;
     const SectionType& row = sectionFunction[s.type];
-    if (row.soundOnly && !demoSystem.sound) return;
+    if (row.soundOnly && !demoSystem.config.sound) return;
     for (const CountRule& rule : row.counts) {
         if (!rule.message || section_countFits(rule, s)) continue;
         const std::string message = dkernel_format(rule.message, count_given(rule.what, s));
@@ -143,7 +139,11 @@ void section_call(Section& s, SectionOp op)
     } restore{mySection};
     mySection = &s;
     try {
-        if (op) op();   // a null operation does nothing
+        if (op) {
+            // what ran before may have changed GL switches and bindings with its own calls
+            glstate_invalidate();
+            op();
+        }   // a null operation does nothing
     } catch (const OutOfMemory& e) {
         section_error("%s", e.what());   // the file that asked, in the section that read it
     } catch (const std::bad_alloc&) {

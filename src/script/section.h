@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/beats.h"
+#include "base/demo.h"
 #include "script/spline.h"
 
 constexpr int kMaxParams = 32, kMaxStrings = 32, kMaxSplines = 32;
@@ -25,7 +26,7 @@ struct SectionVars {
 };
 
 struct Section {
-    Section* next = nullptr;                 // next in demoSystem.sectionList (newest first)
+    Section* next = nullptr;                 // next in demoSystem.timeline.sectionList (newest first)
     Section* readyNext = nullptr;            // ready queue links
     Section* readyPrev = nullptr;
     Section* runNext = nullptr;              // run queue links
@@ -123,16 +124,13 @@ void section_undoBlend();
 
 // All sections read from the scripts; owns the records for the whole run.
 Section& section_new();                                 // a zeroed section put at the front of sectionList
-void section_clearAll();                                // drop every section (tests and restart of a run)
+void section_clearAll();                                // drop every section, the timeline afresh (tests and restart of a run)
 
 // The sections of one demo with its list and queues, taken aside while a live reload reads
 // another; their records stay where they are.
 struct SectionStore {
     std::deque<Section> records;
-    Section* list = nullptr;
-    Section* ready = nullptr;
-    Section* run = nullptr;
-    Section* loading = nullptr;
+    DemoTimeline timeline;   // the list and queues over them
 };
 SectionStore section_detach();                          // every section and the list and queues, leaving none
 void section_attach(SectionStore&& store);              // those back, dropping every section read since

@@ -91,19 +91,17 @@ void load_objectMatrix()
 void render_objectMatrix()
 {
     auto& v = mySection->varsAs<ObjectMatrixVars>();
-    const bool tuning = demoSystem.debug && v.interactive == 1;
+    const bool tuning = demoSystem.config.debug && v.interactive == 1;
     SplineSample step{};   // the same at every copy of the frame: evaluated once
     dkernel_getSpline(1, mySection->elapsed, step.data());
     object_placement();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ZERO);
-    glDepthFunc(GL_LEQUAL);
+    render_layersBegin();
     for (const RenderLayer& layer : v.layers) {
         render_layerSettings(layer);
         glPushMatrix();   // every layer starts its chain at the placement
         for (int k = 0; k < v.copies; k++) {
             dkernel_stopPoint();   // a long chain of a large model takes minutes
-            if (demoSystem.debug && demoSystem.showTiming) {
+            if (demoSystem.config.debug && demoSystem.config.showTiming) {
                 AxisDrawing();
                 glColor4fv(layer.color.data());   // the gizmo leaves white behind: the copy keeps its layer colour
             }
@@ -113,7 +111,7 @@ void render_objectMatrix()
         }
         glPopMatrix();
     }
-    glDisable(GL_BLEND);
+    render_layersEnd();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 }

@@ -28,7 +28,7 @@ constexpr long long kMaxRaySegmentsPerFrame = 4096;    // rays x segments drawn 
 constexpr float kMaxRayWidth = 32;              // pixels of the widest glow pass: 32 passes at most
 
 struct MacroBoxVars : SectionVars {
-    SkyCube* box = nullptr;    // lives for the whole run
+    SkyCube box;               // the section's own
     float alphaFrom = 0;       // param 1
     float alphaTo = 0;         // param 2
     int layers = 0;            // param 0, truncated
@@ -103,7 +103,7 @@ void load_macroBox()
         if (vars->buffer < 0)
             section_error("macrobox: Invalid texture buffer number: %i", section_paramInt(s.param[5]));
     }
-    vars->box = skybox_make(s.string[0].c_str());
+    skybox_make(vars->box, s.string[0].c_str());
     skybox_upload(vars->box);
     vars->layers = section_count(0);
     vars->alphaFrom = s.param[1];
@@ -115,12 +115,12 @@ void render_macroBox()
 {
     const Section& s = *mySection;
     const auto& v = mySection->varsAs<MacroBoxVars>();
-    Camera* camera = demoSystem.currentCamera;
+    Camera* camera = demoSystem.frame.currentCamera;
     if (!camera) section_error("no camera");
 
     section_applyBlend();
     float alpha = section_lerp(v.alphaFrom, v.alphaTo);
-    if (s.param[3] == 1) alpha *= demoSystem.beat;
+    if (s.param[3] == 1) alpha *= demoSystem.frame.beat;
     // with the box's replace mode the faces show the picture's colours with this alpha
     glColor4f(0, 0, 0, alpha);
     for (int i = 0; i < v.layers; i++) {
@@ -128,8 +128,8 @@ void render_macroBox()
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glRotatef(s.elapsed + 26.0f * static_cast<float>(i), 1, 2, 0);
-        if (s.param[4] == 1) skybox_render(v.box, camera, -1);
-        if (s.param[4] == 2) skybox_render(v.box, camera, v.buffer);
+        if (s.param[4] == 1) skybox_render(&v.box, camera, -1);
+        if (s.param[4] == 2) skybox_render(&v.box, camera, v.buffer);
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
     }

@@ -15,7 +15,7 @@
 namespace {
 
 struct CameraVars : SectionVars {
-    Camera* camera = nullptr;   // lives for the whole run
+    Camera camera;              // the section's own: the frame's current camera points here
     float fly = 0;              // 1: flown by keyboard and mouse
 };
 
@@ -36,14 +36,14 @@ void load_camera()
 {
     Section& s = *mySection;
     auto vars = std::make_unique<CameraVars>();
-    Camera* cam = camera_init(1);
+    vars->camera = camera_init(1);
+    Camera* cam = &vars->camera;
     camera_locate(cam, kCameraLoad[0], kCameraLoad[1], kCameraLoad[2]);
     camera_angle(cam, kCameraLoad[3], kCameraLoad[4], kCameraLoad[5]);
     camera_target(cam, kCameraLoad[6], kCameraLoad[7], kCameraLoad[8]);
-    camera_fov_aspect(cam, kCameraLoad[9], glDriver.aspect);
+    camera_fov_aspect(cam, kCameraLoad[9], glDriver.geometry.aspect);
     camera_zplanes(cam, kCameraLoad[10], kCameraLoad[11]);
     camera_roll(cam, kCameraLoad[12]);
-    vars->camera = cam;
     vars->fly = s.param[0];
     s.vars = std::move(vars);
 }
@@ -51,10 +51,10 @@ void load_camera()
 void render_camera()
 {
     auto& v = mySection->varsAs<CameraVars>();
-    Camera* cam = v.camera;
-    demoSystem.currentCamera = cam;
+    Camera* cam = &v.camera;
+    demoSystem.frame.currentCamera = cam;
     if (v.fly == 1) {
-        interactive_mov(cam, demoSystem.frameTime);
+        interactive_mov(cam, demoSystem.clock.frameTime);
     } else {
         SplineSample c{};
         dkernel_getSpline(0, mySection->elapsed, c.data());
@@ -63,7 +63,7 @@ void render_camera()
         camera_locate(cam, c[0], c[1], c[2]);
         camera_angle(cam, c[3], c[4], c[5]);
         camera_target(cam, c[6], c[7], c[8]);
-        camera_fov_aspect(cam, c[9], glDriver.aspect);
+        camera_fov_aspect(cam, c[9], glDriver.geometry.aspect);
         camera_zplanes(cam, c[10], c[11]);
         if (channels == 13) camera_roll(cam, c[12]);
     }
@@ -77,7 +77,7 @@ void camera_keepFlight(Section& from, Section& to)
     if (!from.vars || !to.vars || from.type != to.type) return;
     const auto& old = from.varsAs<CameraVars>();
     auto& fresh = to.varsAs<CameraVars>();
-    if (old.fly == 1 && fresh.fly == 1) *fresh.camera = *old.camera;
+    if (old.fly == 1 && fresh.fly == 1) fresh.camera = old.camera;
 }
 
 // ---------------------------------------------------------------- light

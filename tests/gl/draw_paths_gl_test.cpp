@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/glstate.h"
 #include "base/demo.h"
 #include "render/camera.h"
 #include "render/draw.h"
@@ -204,7 +205,7 @@ protected:
     {
         render_immediate = true;
         buffered_clientArrays = false;
-        demoSystem.currentCamera = nullptr;
+        demoSystem.frame.currentCamera = nullptr;
         model_freeAll();
     }
 
@@ -268,7 +269,7 @@ protected:
         const float light[4] = {3, 4, 2, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
         camera.position[0] = eye[0], camera.position[1] = eye[1], camera.position[2] = eye[2];
-        demoSystem.currentCamera = &camera;
+        demoSystem.frame.currentCamera = &camera;
     }
 
     Drawn draw(Model* model, const std::vector<RenderLayer>& list, bool immediate)
@@ -281,6 +282,7 @@ protected:
         glMultiTexCoord4fARB(GL_TEXTURE0_ARB, 0.25f, 0.25f, 0, 1);
         glMultiTexCoord4fARB(GL_TEXTURE1_ARB, 0.75f, 0.75f, 0, 1);
         glEnable(GL_TEXTURE_2D);
+        glstate_invalidate();   // switches changed outside their owner, as a section operation starts
         view();
         render_objectLayers(model, list, 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/glstate.h"
 #include "render/layers.h"
 #include "render/modes.h"
 #include "resources/model.h"
@@ -112,6 +113,7 @@ Frame draw(Model* model, int mode)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
+    glstate_invalidate();   // switches changed outside their owner, as a section operation starts
     view_model(*model);
     RenderLayer layer;
     layer.mode = mode;

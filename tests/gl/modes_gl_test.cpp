@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "gfx/glstate.h"
 #include "render/layers.h"
 #include "render/modes.h"
 #include "resources/model.h"
@@ -51,6 +52,7 @@ TEST_F(ModesGl, EveryModeLeavesTheStateBetweenLayers)
         layer.cull = 1;
         layer.cullFace = GL_BACK;
         glEnable(GL_TEXTURE_2D);
+        glstate_invalidate();   // changed outside the owner
         render_layerMode(&model, layer);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "mode " << mode;
         // bump leaves 2D texturing off and unit 0 active; every other mode leaves it on
@@ -104,9 +106,10 @@ TEST_F(ModesGl, TheFirstBumpLayerBuildsTheCubeMapFromTheGeneratedFaces)
 }
 
 // Normals are rescaled while a model draws (a model scaled by its splines keeps its light:
-// the model looks test shows it); the switch is left as the layer found it, and normalising
+// the model looks test shows it); the switch belongs to the owner of the switches, which puts
+// it back off after the layer whatever code outside the owner had made of it, and normalising
 // is never turned on.
-TEST_F(ModesGl, TheNormalRescaleSwitchIsLeftAsFound)
+TEST_F(ModesGl, TheNormalRescaleSwitchIsOffAfterEveryLayer)
 {
     // a one-triangle model, so that the drawing routines run
     MeshObject& o = model.objects.emplace_back();
@@ -120,11 +123,12 @@ TEST_F(ModesGl, TheNormalRescaleSwitchIsLeftAsFound)
     for (bool before : {false, true}) {
         if (before) glEnable(GL_RESCALE_NORMAL);
         else glDisable(GL_RESCALE_NORMAL);
+        glstate_invalidate();   // changed outside the owner
         for (int mode : {kModeFlat, kModeShaded, kModeEnvironment}) {
             RenderLayer layer;
             layer.mode = mode;
             render_layerMode(&model, layer);
-            EXPECT_EQ(glIsEnabled(GL_RESCALE_NORMAL), before ? GL_TRUE : GL_FALSE) << "mode " << mode;
+            EXPECT_EQ(glIsEnabled(GL_RESCALE_NORMAL), GL_FALSE) << "mode " << mode << (before ? ", on before" : "");
             EXPECT_FALSE(glIsEnabled(GL_NORMALIZE)) << "mode " << mode;
         }
     }
