@@ -16,6 +16,9 @@ struct GlExtensions {
     uint8_t compiledVertexArray = 0;
     uint8_t blendSubtract = 0;
     uint8_t generateMipmap = 0;
+    // beyond the required set: what the effects' faster passes need
+    uint8_t shaders = 0;                  // OpenGL 2.0: GLSL fragment shaders
+    uint8_t framebufferObject = 0;        // OpenGL 3.0 or GL_ARB_framebuffer_object
 };
 
 struct GlDriver {
@@ -44,6 +47,7 @@ struct GlDriver {
     int multisampling = 0;       // gl_multisampling: 1 = 2 samples, 2 = 4 samples
     float aspect = 0;            // 16/9 when panoramic, else 4/3
     float gamma = 0;             // gl_gamma
+    int fastEffects = 0;         // gl_fast_effects: glow, blurs and radial effects as GLSL passes when offered
 };
 
 constexpr int kMaxRenderTargetSide = 4096;   // gl_rttWidth and gl_rttHeight at most (and the driver's maximum)

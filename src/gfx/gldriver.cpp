@@ -26,6 +26,15 @@ unsigned gldrv_contextSerial = 0;
 static const char* gldrv_glExtensions() { return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)); }
 const char* (*gldrv_extensionString)() = gldrv_glExtensions;
 
+// The context's OpenGL version as major * 10 + minor (21 for "2.1 Mesa ..."), 0 when unknown.
+static int gldrv_glVersion()
+{
+    const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!text || std::sscanf(text, "%d.%d", &major, &minor) != 2) return 0;
+    return major * 10 + minor;
+}
+
 static const char* glu_error(GLenum error) { return reinterpret_cast<const char*>(gluErrorString(error)); }
 
 void gldrv_create()
@@ -40,6 +49,7 @@ void gldrv_create()
     glDriver.zbuffer = 16;
     glDriver.aspect = 16.0f / 9.0f;
     glDriver.gamma = 1.0f;
+    glDriver.fastEffects = 1;
 }
 
 void gldrv_init()
@@ -112,6 +122,9 @@ void gldrv_initEXT()
     e.compiledVertexArray = gldrv_checkEXT("GL_EXT_compiled_vertex_array");
     e.blendSubtract = gldrv_checkEXT("GL_EXT_blend_subtract");
     e.generateMipmap = gldrv_checkEXT("GL_SGIS_generate_mipmap");
+    const int version = gldrv_glVersion();
+    e.shaders = version >= 20;
+    e.framebufferObject = version >= 30 || gldrv_checkEXT("GL_ARB_framebuffer_object");
 
     if (demoSystem.debug) {
         auto yes = [](uint8_t flag) { return flag ? "yes" : "no"; };
