@@ -27,12 +27,13 @@ namespace {
 // being drawn is gl_FragCoord less "origin" (the frame viewport's corner in the window, or 0
 // in a texture).
 #define FAST_COMMON                                                         \
-    "#version 120\n"                                                        \
+    "#version 130\n"                                                        \
     "uniform sampler2D source;\n"                                           \
     "uniform vec2 origin;\n"                                                \
     "uniform vec2 size;\n" /* the frame in pixels, the size of every texture */ \
     "vec2 here() { return gl_FragCoord.xy - origin; }\n"                    \
-    "vec3 at(vec2 p) { return texture2D(source, p / size).rgb; }\n"
+    "vec3 at(vec2 p) { return texture2D(source, p / size).rgb; }\n"            \
+    "vec3 whole(sampler2D s) { return texelFetch(s, ivec2(here()), 0).rgb; }\n" /* at this pixel's texel */
 
 // The high-pass filter: the threshold (in levels) off every channel, then times the gain,
 // in whole levels as the frame holds them.
@@ -40,41 +41,51 @@ ShaderProgram brightPass{FAST_COMMON
                          "uniform vec3 threshold;\n"
                          "uniform float gain;\n"
                          "void main() {\n"
-                         "    vec3 t = max(floor(at(here()) * 255.0 + 0.5) - threshold, 0.0);\n"
+                         "    vec3 t = max(floor(whole(source) * 255.0 + 0.5) - threshold, 0.0);\n"
                          "    gl_FragColor = vec4(min(t * gain, 255.0) / 255.0, 1.0);\n"
                          "}\n"};
 
-// Nine taps: offsets in pixels and weights. One blur pass of both axes at one offset (the
-// two halves of a fixed pass, whose product this is: each axis clamps at its own edges).
-ShaderProgram blurPass{FAST_COMMON
-                       "uniform vec3 tap[9];\n"
-                       "void main() {\n"
-                       "    vec2 p = here();\n"
-                       "    vec3 sum = vec3(0.0);\n"
-                       "    for (int i = 0; i < 9; i++) sum += tap[i].z * at(p + tap[i].xy);\n"
-                       "    gl_FragColor = vec4(sum, 1.0);\n"
-                       "}\n"};
+// One half of a blur pass: three taps along one axis (offsets in pixels, weights); the
+// taps outside the frame read its edge. "blurWhole" reads whole texels (offsets that are
+// whole pixels), which is the same as filtering at texel centres and much cheaper;
+// "blurBetween" filters between texels.
+#define FAST_BLUR(FETCH)                                                   \
+    "uniform vec3 tap[3];\n"                                               \
+    "void main() {\n"                                                      \
+    "    vec2 p = here();\n"                                               \
+    "    vec3 sum = vec3(0.0);\n"                                          \
+    "    for (int i = 0; i < 3; i++) sum += tap[i].z * " FETCH ";\n"       \
+    "    gl_FragColor = vec4(sum, 1.0);\n"                                 \
+    "}\n"
+ShaderProgram blurWhole{FAST_COMMON
+                        "vec3 texel(vec2 p) {\n"
+                        "    ivec2 i = clamp(ivec2(floor(p)), ivec2(0), ivec2(size) - 1);\n"
+                        "    return texelFetch(source, i, 0).rgb;\n"
+                        "}\n" FAST_BLUR("texel(p + tap[i].xy)")};
+ShaderProgram blurBetween{FAST_COMMON FAST_BLUR("at(p + tap[i].xy)")};
 
-// Zoomed copies first..last-1 of "source" blended one after the other over "under", each
-// step rounded to 8 bits as the frame would hold it. A blend factor is
-// f.x + f.y * alpha + f.z * copy + f.w * below.
+// Zoomed copies 0 to copies-1 of "source" blended one after the other over "under", in
+// whole levels as the frame's 8-bit blending does: each term (copy times source factor,
+// below times destination factor) rounded, then added and clamped. A factor in levels is
+// f.x * 255 + f.y * alpha + f.z * copy + f.w * below, alpha in levels too.
 ShaderProgram zoomPass{FAST_COMMON
                        "uniform sampler2D under;\n"
-                       "uniform int first, last;\n"
-                       "uniform float count, strength, alpha;\n"
+                       "uniform int copies;\n"
+                       "uniform float strength, alpha;\n"
                        "uniform vec2 shift;\n"
                        "uniform vec4 srcFactor, dstFactor;\n"
+                       "vec3 levels(vec3 v) { return floor(v * 255.0 + 0.5); }\n"
+                       "vec3 times(vec3 a, vec3 b) { return floor(a * b / 255.0 + 0.5); }\n"
+                       "vec3 factor(vec4 f, vec3 c, vec3 r) { return f.x * 255.0 + f.y * alpha + f.z * c + f.w * r; }\n"
                        "void main() {\n"
                        "    vec2 x = here() / size;\n"
-                       "    vec3 r = texture2D(under, x).rgb;\n"
-                       "    for (int i = first; i < last; i++) {\n"
-                       "        float k = strength * float(i) * (float(i) / count);\n"
-                       "        vec3 c = texture2D(source, shift * k + (x + k) / (1.0 + 2.0 * k)).rgb;\n"
-                       "        vec3 f = srcFactor.x + srcFactor.y * alpha + srcFactor.z * c + srcFactor.w * r;\n"
-                       "        vec3 g = dstFactor.x + dstFactor.y * alpha + dstFactor.z * c + dstFactor.w * r;\n"
-                       "        r = floor(clamp(c * f + r * g, 0.0, 1.0) * 255.0 + 0.5) / 255.0;\n"
+                       "    vec3 r = levels(whole(under));\n"
+                       "    for (int i = 0; i < copies; i++) {\n"
+                       "        float k = strength * float(i) * (float(i) / float(copies));\n"
+                       "        vec3 c = levels(texture2D(source, shift * k + (x + k) / (1.0 + 2.0 * k)).rgb);\n"
+                       "        r = min(times(c, factor(srcFactor, c, r)) + times(r, factor(dstFactor, c, r)), 255.0);\n"
                        "    }\n"
-                       "    gl_FragColor = vec4(r, 1.0);\n"
+                       "    gl_FragColor = vec4(r / 255.0, 1.0);\n"
                        "}\n"};
 
 // ---------------------------------------------------------------- targets and passes
@@ -100,6 +111,7 @@ bool begin_passes()
 
 void end_passes()
 {
+    fast_runs++;
     shader_useNone();
     fbo_drawIntoWindow();
     glActiveTexture(GL_TEXTURE1);
@@ -168,25 +180,26 @@ HalfWeights two_unit_half()
     return {a * 0.5f, 1 - a, a * 0.5f};
 }
 
-// The blur passes from source; the last one drawn over the frame with the blending set up
-// now (by the caller), the others into targets. False when the program is missing.
+// The blur passes from source, each offset's horizontal half then its vertical one (the
+// fixed passes interleave them, which gives the same: each half clamps at its own axis's
+// edges). The last half is drawn over the frame with the blending set up now (by the
+// caller) when blendLast, unblended otherwise; the others into targets. False when a
+// program is missing.
 bool blur_passes(const FboTarget* source, float radius, HalfWeights w, bool blendLast)
 {
-    const unsigned program = shader_use(blurPass);
-    if (!program) return false;
-    const std::vector<float> offsets = filter_blurOffsets(radius);
-    const float weight[3] = {w.minus, w.centre, w.plus};
-    for (size_t p = 0; p < offsets.size(); p++) {
-        const float o = offsets[p];
-        float taps[9][3];
-        for (int j = 0; j < 3; j++)
-            for (int i = 0; i < 3; i++) {
-                taps[j * 3 + i][0] = (i - 1) * o;
-                taps[j * 3 + i][1] = (j - 1) * o;
-                taps[j * 3 + i][2] = weight[i] * weight[j];
-            }
-        shader_setVec3Array(program, "tap", &taps[0][0], 9);
-        const bool last = p + 1 == offsets.size();
+    std::vector<float> offsets = filter_blurOffsets(radius);
+    const size_t halves = offsets.size() * 2;
+    for (size_t h = 0; h < halves; h++) {
+        const float o = offsets[h % offsets.size()];
+        const bool vertical = h >= offsets.size();
+        ShaderProgram& kind = o == std::floor(o) ? blurWhole : blurBetween;
+        const unsigned program = shader_use(kind);
+        if (!program) return false;
+        const float taps[3][3] = {{vertical ? 0 : -o, vertical ? -o : 0, w.minus},
+                                  {0, 0, w.centre},
+                                  {vertical ? 0 : o, vertical ? o : 0, w.plus}};
+        shader_setVec3Array(program, "tap", &taps[0][0], 3);
+        const bool last = h + 1 == halves;
         const FboTarget* target = last ? nullptr : other(source, frameCopy);
         if (last && blendLast)
             glEnable(GL_BLEND);
@@ -228,21 +241,18 @@ bool current_blend(BlendParts& b)
         std::copy(one, one + 4, b.src), std::copy(zero, zero + 4, b.dst);
         return true;
     }
-    GLint src = 0, dst = 0, srcAlpha = 0, dstAlpha = 0, equation = 0;
+    GLint src = 0, dst = 0, equation = 0;
     glGetIntegerv(GL_BLEND_SRC_RGB, &src);
     glGetIntegerv(GL_BLEND_DST_RGB, &dst);
-    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
-    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
     glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
     return equation == GL_FUNC_ADD && factor_parts(src, b.src) && factor_parts(dst, b.dst);
 }
 
-// The zoomed copies of source over itself, as the fixed passes draw them with the blending b:
-// all in one pass from one copy, or (multipass) one pass per copy, each zooming the result of
-// the one before. The last pass is drawn over the frame, with GL blending as finalBlend says
-// (the glow adds it to the frame), the others into targets.
-bool zoom_passes(const FboTarget* source, const BlendParts& b, int copies, float strength, float cx, float cy,
-                 int multipass, float alpha, bool finalBlend)
+// The zoomed copies of source over itself, in one pass from one copy, as the fixed passes
+// draw them with the blending b; drawn over the frame, GL-blended when finalBlend (the glow
+// adds it to the frame).
+bool zoom_pass(const FboTarget* source, const BlendParts& b, int copies, float strength, float cx, float cy,
+               float alpha, bool finalBlend)
 {
     const unsigned program = shader_use(zoomPass);
     if (!program) return false;
@@ -250,32 +260,26 @@ bool zoom_passes(const FboTarget* source, const BlendParts& b, int copies, float
     // the fixed passes shift the copies by k times the offset in render-target coordinates
     const float ax = cx - 0.5f, ay = 0.5f - cy;
     shader_setVec2(program, "shift", ax * d.rttWidth / d.viewportWidth, ay * d.rttHeight / d.viewportHeight);
-    shader_setFloat(program, "count", float(copies));
+    shader_setInt(program, "copies", copies);
     shader_setFloat(program, "strength", strength);
-    shader_setFloat(program, "alpha", level(alpha));
+    shader_setFloat(program, "alpha", level(alpha) * 255);
     shader_setVec4(program, "srcFactor", b.src);
     shader_setVec4(program, "dstFactor", b.dst);
     shader_setInt(program, "under", 1);
-    const int step = multipass ? 1 : std::max(copies, 1);
-    for (int first = 0; first < std::max(copies, 1); first += step) {
-        const bool last = first + step >= copies;
-        const FboTarget* target = last ? nullptr : other(source, frameCopy);
-        shader_setInt(program, "first", first);
-        shader_setInt(program, "last", std::min(first + step, copies));
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, source->texture);
-        glActiveTexture(GL_TEXTURE0);
-        if (last && finalBlend)
-            glEnable(GL_BLEND);
-        else
-            glDisable(GL_BLEND);
-        draw_pass(program, source, target);
-        source = target;
-    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, source->texture);
+    glActiveTexture(GL_TEXTURE0);
+    if (finalBlend)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    draw_pass(program, source, nullptr);
     return true;
 }
 
 }   // namespace
+
+unsigned fast_runs = 0;
 
 bool fast_effectsOn()
 {
@@ -310,11 +314,11 @@ bool fast_radialBlur(int copies, float strength, float cx, float cy, int multipa
 {
     BlendParts b;
     const bool blending = glIsEnabled(GL_BLEND);
-    if (!fast_effectsOn() || !current_blend(b)) return false;
+    if (multipass || !fast_effectsOn() || !current_blend(b)) return false;
     glColor4f(1, 1, 1, alpha);
     if (copies <= 0) return true;   // nothing to draw
     if (!begin_passes()) return false;
-    const bool done = zoom_passes(frameCopy, b, copies, strength, cx, cy, multipass, alpha, false);
+    const bool done = zoom_pass(frameCopy, b, copies, strength, cx, cy, alpha, false);
     end_passes();
     if (blending) glEnable(GL_BLEND);
     return done;
@@ -324,13 +328,13 @@ bool fast_radialGlow(float red, float green, float blue, int passes, int copies,
                      float cy, int multipass, float alpha)
 {
     BlendParts b;
-    if (!fast_effectsOn() || !current_blend(b) || !begin_passes()) return false;
+    if (multipass || !fast_effectsOn() || !current_blend(b) || !begin_passes()) return false;
     const FboTarget* bright = bright_pass(red, green, blue, passes);
     glBlendFunc(GL_ONE, GL_ONE);
     glBlendEquation(GL_FUNC_ADD);
     bool done = bright != nullptr;
     if (done && copies > 0)
-        done = zoom_passes(bright, b, copies, strength, cx, cy, multipass, alpha, true);
+        done = zoom_pass(bright, b, copies, strength, cx, cy, alpha, true);
     else if (done)
         done = blur_passes(bright, 0, {0, 1, 0}, true);   // no copies: the bright parts as they are
     end_passes();

@@ -11,14 +11,18 @@
 // does not model, a program that did not compile): the caller then runs the fixed passes.
 #pragma once
 
-bool fast_effectsOn();   // gl_fast_effects set and the driver offers GLSL and framebuffer objects
+bool fast_effectsOn();
+extern unsigned fast_runs;   // effects drawn by the faster passes so far (statistics, tests)   // gl_fast_effects set and the driver offers GLSL and framebuffer objects
 
 // efxGlow: frame + blur(high-pass(frame)); the blur is the single-unit box blur.
 bool fast_glow(float red, float green, float blue, int passes, float radius);
 // efxBoxBlur: the two-unit box blur of the frame.
 bool fast_boxBlur(float radius);
-// The zoomed copies of efxRadialBlur over the frame, blended as GL is set up now.
+// The zoomed copies of efxRadialBlur over the frame, blended as GL is set up now. Not for
+// multipass (every copy zooms the result of the one before: as many passes as copies, which
+// the fixed passes draw as fast).
 bool fast_radialBlur(int copies, float strength, float cx, float cy, int multipass, float alpha);
-// efxRadialGlow: frame + zoomed copies of high-pass(frame), blended as GL is set up now.
+// efxRadialGlow: frame + zoomed copies of high-pass(frame), blended as GL is set up now; not
+// for multipass either.
 bool fast_radialGlow(float red, float green, float blue, int passes, int copies, float strength, float cx,
                      float cy, int multipass, float alpha);
