@@ -1,6 +1,7 @@
 // Frame cost of the heavy effects (efxGlow, efxBoxBlur, efxRadialBlur, efxRadialGlow), each
-// way they can run: the fixed passes (gl_fast_effects 0) and the GLSL passes between
-// framebuffer objects (gl_fast_effects 1). Each iteration draws the small scene, runs the
+// way they can run: the fixed passes copying the frame for each pass (gl_fast_effects 0),
+// the fixed passes between framebuffer objects (gl_fast_effects 2) and the GLSL passes
+// (gl_fast_effects 1; efxRadialBlur and efxRadialGlow with multipass keep the fixed passes). Each iteration draws the small scene, runs the
 // section's render as the kernel would, and ends with glFinish; the table at the end gives
 // each effect's cost over the scene alone, in milliseconds.
 //
@@ -45,6 +46,8 @@ const EffectCase kCases[] = {
     {"radialglow_12", "efxRadialGlow",
      {0.7f, 0.6f, 0.5f, 1, 12, 0, 0.5f, 0.5f, 0.03f, 0.03f, 0.67f, 0.49f, 0.63f, 0.49f}, false},
 };
+
+const char* const kWays[] = {"fixed", "glsl", "fbo"};   // by gl_fast_effects
 
 void start(Section& s, const EffectCase& c)
 {
@@ -101,10 +104,10 @@ public:
         const double scene = ms_["scene"];
         std::printf("\n%dx%d, milliseconds per frame over the scene alone (%.3f ms):\n", glDriver.width,
                     glDriver.height, scene);
-        std::printf("  %-22s %10s %10s\n", "effect", "fixed", "glsl");
+        std::printf("  %-22s %10s %10s %10s\n", "effect", "fixed", "fbo", "glsl");
         for (const EffectCase& c : kCases) {
             std::printf("  %-22s", c.name);
-            for (const char* way : {"fixed", "glsl"}) {
+            for (const char* way : {"fixed", "fbo", "glsl"}) {
                 const std::string name = std::string(c.name) + "/" + way;
                 if (ms_.count(name))
                     std::printf(" %10.3f", ms_[name] - scene);
@@ -148,9 +151,8 @@ int main(int argc, char** argv)
     // wall-clock time: the rasteriser works in threads of its own
     benchmark::RegisterBenchmark("scene", BM_scene)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const EffectCase& c : kCases)
-        for (int fast : {0, 1})
-            benchmark::RegisterBenchmark((std::string(c.name) + (fast ? "/glsl" : "/fixed")).c_str(), BM_effect, c,
-                                         fast)
+        for (int fast : {0, 2, 1})
+            benchmark::RegisterBenchmark((std::string(c.name) + "/" + kWays[fast]).c_str(), BM_effect, c, fast)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     CostReporter reporter;

@@ -113,6 +113,9 @@ void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
         gldrv_copyColorBufferEdges(INT_MAX);
         glBegin(GL_QUADS);
     }
+    // multipass keeps its copies: between framebuffer objects the quads would be drawn at the
+    // target's corner instead of the frame's place in the window, and the rasteriser's texture
+    // coordinates between texels, where the zoomed copies sample, come out a level or two apart
     for (int i = 0; i < n; i++) {
         const float k = s * i * (static_cast<float>(i) / n);
         const float tu = ax * k, tv = ay * k;

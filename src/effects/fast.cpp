@@ -9,10 +9,12 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "base/demo.h"
 #include "effects/filters.h"
 #include "gfx/fbo.h"
 #include "gfx/gldriver.h"
@@ -33,7 +35,9 @@ namespace {
     "uniform vec2 size;\n" /* the frame in pixels, the size of every texture */ \
     "vec2 here() { return gl_FragCoord.xy - origin; }\n"                    \
     "vec3 at(vec2 p) { return texture2D(source, p / size).rgb; }\n"            \
-    "vec3 whole(sampler2D s) { return texelFetch(s, ivec2(here()), 0).rgb; }\n" /* at this pixel's texel */
+    "vec3 whole(sampler2D s) { return texelFetch(s, ivec2(here()), 0).rgb; }\n" /* at this pixel's texel */ \
+    "vec3 levels(vec3 v) { return floor(v * 255.0 + 0.5); }\n"                  \
+    "vec3 times(vec3 a, vec3 b) { return floor(a * b / 255.0 + 0.5); }\n" /* levels times levels */
 
 // The high-pass filter: the threshold (in levels) off every channel, then times the gain,
 // in whole levels as the frame holds them.
@@ -45,24 +49,31 @@ ShaderProgram brightPass{FAST_COMMON
                          "    gl_FragColor = vec4(min(t * gain, 255.0) / 255.0, 1.0);\n"
                          "}\n"};
 
-// One half of a blur pass: three taps along one axis (offsets in pixels, weights); the
-// taps outside the frame read its edge. "blurWhole" reads whole texels (offsets that are
-// whole pixels), which is the same as filtering at texel centres and much cheaper;
-// "blurBetween" filters between texels.
-#define FAST_BLUR(FETCH)                                                   \
-    "uniform vec3 tap[3];\n"                                               \
-    "void main() {\n"                                                      \
-    "    vec2 p = here();\n"                                               \
-    "    vec3 sum = vec3(0.0);\n"                                          \
-    "    for (int i = 0; i < 3; i++) sum += tap[i].z * " FETCH ";\n"       \
-    "    gl_FragColor = vec4(sum, 1.0);\n"                                 \
+// One half of a blur pass: the taps at -step, 0 and +step pixels along one axis, blended as
+// the fixed passes blend them in 8 bits (alphas a1 and a2 in levels): the single-unit blur
+// lays the tap at -step over the frame with a1, then the one at +step with a2; the
+// two-unit blur lays the mean of both with a1. Taps outside the frame read its edge.
+// "blurWhole" reads whole texels (steps of whole pixels: the same as filtering at texel
+// centres, and much cheaper), "blurBetween" filters between texels.
+#define FAST_BLUR(FETCH)                                                                   \
+    "uniform vec2 step;\n"                                                                 \
+    "uniform float a1, a2;\n"                                                              \
+    "uniform bool twoUnit;\n"                                                              \
+    "vec3 blend(vec3 src, float a, vec3 dst) { return min(times(src, vec3(a)) + times(dst, vec3(255.0 - a)), 255.0); }\n" \
+    "void main() {\n"                                                                      \
+    "    vec2 p = here();\n"                                                               \
+    "    vec3 minus = levels(" FETCH "(p - step)), plus = levels(" FETCH "(p + step));\n"  \
+    "    vec3 r = levels(" FETCH "(p));\n"                                                 \
+    "    if (twoUnit) r = blend(floor((minus + plus) * 0.5 + 0.5), a1, r);\n"              \
+    "    else r = blend(plus, a2, blend(minus, a1, r));\n"                                 \
+    "    gl_FragColor = vec4(r / 255.0, 1.0);\n"                                           \
     "}\n"
 ShaderProgram blurWhole{FAST_COMMON
                         "vec3 texel(vec2 p) {\n"
                         "    ivec2 i = clamp(ivec2(floor(p)), ivec2(0), ivec2(size) - 1);\n"
                         "    return texelFetch(source, i, 0).rgb;\n"
-                        "}\n" FAST_BLUR("texel(p + tap[i].xy)")};
-ShaderProgram blurBetween{FAST_COMMON FAST_BLUR("at(p + tap[i].xy)")};
+                        "}\n" FAST_BLUR("texel")};
+ShaderProgram blurBetween{FAST_COMMON FAST_BLUR("at")};
 
 // Zoomed copies 0 to copies-1 of "source" blended one after the other over "under", in
 // whole levels as the frame's 8-bit blending does: each term (copy times source factor,
@@ -74,8 +85,6 @@ ShaderProgram zoomPass{FAST_COMMON
                        "uniform float strength, alpha;\n"
                        "uniform vec2 shift;\n"
                        "uniform vec4 srcFactor, dstFactor;\n"
-                       "vec3 levels(vec3 v) { return floor(v * 255.0 + 0.5); }\n"
-                       "vec3 times(vec3 a, vec3 b) { return floor(a * b / 255.0 + 0.5); }\n"
                        "vec3 factor(vec4 f, vec3 c, vec3 r) { return f.x * 255.0 + f.y * alpha + f.z * c + f.w * r; }\n"
                        "void main() {\n"
                        "    vec2 x = here() / size;\n"
@@ -120,6 +129,15 @@ void end_passes()
     tex_reset_bind();
 }
 
+// The fixed passes' copies leave the frame's edge repeated past the frame in frameTexture,
+// up to reach texels, where a later effect sampling just past the frame reads it: the same
+// from the frame in source.
+void leave_edges(const FboTarget* source, int reach)
+{
+    fbo_repeatEdgesInto(*source, tex_array[demoSystem.frameTexture]->glId, reach);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 // A target other than the ones given.
 const FboTarget* other(const FboTarget* a, const FboTarget* b = nullptr)
 {
@@ -161,45 +179,30 @@ const FboTarget* bright_pass(float red, float green, float blue, int passes)
     return out;
 }
 
-// Weights of one blur half at the taps -o, 0 and +o.
-struct HalfWeights {
-    float minus, centre, plus;
-};
+// Which of the two box blurs the fixed passes draw.
+enum class BlurKind { SingleUnit, TwoUnit };
 
-// The single-unit blur: the tap at -o blended with alpha 0.5, then the one at +o with 0.33.
-HalfWeights single_unit_half()
+// The blur passes from source in the order of the fixed passes: at each offset the
+// horizontal half, then the vertical one. The last half is drawn over the frame with the
+// blending set up now (by the caller) when blendLast, unblended otherwise; the others into
+// targets. False when a program is missing.
+bool blur_passes(const FboTarget* source, float radius, BlurKind kind, bool blendLast)
 {
-    const float a1 = level(0.5f), a2 = level(0.33f);
-    return {(1 - a2) * a1, (1 - a2) * (1 - a1), a2};
-}
-
-// The two-unit blur: the mean of the taps at +o and -o blended with alpha 0.5.
-HalfWeights two_unit_half()
-{
-    const float a = level(0.5f);
-    return {a * 0.5f, 1 - a, a * 0.5f};
-}
-
-// The blur passes from source, each offset's horizontal half then its vertical one (the
-// fixed passes interleave them, which gives the same: each half clamps at its own axis's
-// edges). The last half is drawn over the frame with the blending set up now (by the
-// caller) when blendLast, unblended otherwise; the others into targets. False when a
-// program is missing.
-bool blur_passes(const FboTarget* source, float radius, HalfWeights w, bool blendLast)
-{
-    std::vector<float> offsets = filter_blurOffsets(radius);
+    const std::vector<float> offsets = filter_blurOffsets(radius);
     const size_t halves = offsets.size() * 2;
     for (size_t h = 0; h < halves; h++) {
-        const float o = offsets[h % offsets.size()];
-        const bool vertical = h >= offsets.size();
-        ShaderProgram& kind = o == std::floor(o) ? blurWhole : blurBetween;
-        const unsigned program = shader_use(kind);
+        const float o = offsets[h / 2];
+        const bool vertical = h % 2 == 1;
+        const unsigned program = shader_use(o == std::floor(o) ? blurWhole : blurBetween);
         if (!program) return false;
-        const float taps[3][3] = {{vertical ? 0 : -o, vertical ? -o : 0, w.minus},
-                                  {0, 0, w.centre},
-                                  {vertical ? 0 : o, vertical ? o : 0, w.plus}};
-        shader_setVec3Array(program, "tap", &taps[0][0], 3);
+        shader_setVec2(program, "step", vertical ? 0 : o, vertical ? o : 0);
+        shader_setFloat(program, "a1", level(0.5f) * 255);
+        shader_setFloat(program, "a2", level(0.33f) * 255);
+        shader_setInt(program, "twoUnit", kind == BlurKind::TwoUnit);
         const bool last = h + 1 == halves;
+        // the fixed passes leave their last copy's edges in the render target past the frame,
+        // where later effects may read them
+        if (last) leave_edges(source, tap_reach(o));
         const FboTarget* target = last ? nullptr : other(source, frameCopy);
         if (last && blendLast)
             glEnable(GL_BLEND);
@@ -266,6 +269,7 @@ bool zoom_pass(const FboTarget* source, const BlendParts& b, int copies, float s
     shader_setVec4(program, "srcFactor", b.src);
     shader_setVec4(program, "dstFactor", b.dst);
     shader_setInt(program, "under", 1);
+    leave_edges(source, INT_MAX);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, source->texture);
     glActiveTexture(GL_TEXTURE0);
@@ -283,7 +287,7 @@ unsigned fast_runs = 0;
 
 bool fast_effectsOn()
 {
-    return glDriver.fastEffects && shader_available() && fbo_available() && !glIsEnabled(GL_FOG);
+    return glDriver.fastEffects == 1 && shader_available() && fbo_available() && !glIsEnabled(GL_FOG);
 }
 
 bool fast_glow(float red, float green, float blue, int passes, float radius)
@@ -293,7 +297,7 @@ bool fast_glow(float red, float green, float blue, int passes, float radius)
     // the blurred bright parts are added to the untouched frame, which the window still holds
     glBlendFunc(GL_ONE, GL_ONE);
     glBlendEquation(GL_FUNC_ADD);
-    const bool done = bright && blur_passes(bright, radius, single_unit_half(), true);
+    const bool done = bright && blur_passes(bright, radius, BlurKind::SingleUnit, true);
     end_passes();
     glEnable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
@@ -303,7 +307,7 @@ bool fast_glow(float red, float green, float blue, int passes, float radius)
 bool fast_boxBlur(float radius)
 {
     if (!fast_effectsOn() || !begin_passes()) return false;
-    const bool done = blur_passes(frameCopy, radius, two_unit_half(), false);
+    const bool done = blur_passes(frameCopy, radius, BlurKind::TwoUnit, false);
     end_passes();
     glEnable(GL_BLEND);
     glColor4f(1, 1, 1, 0.33f);
@@ -332,11 +336,8 @@ bool fast_radialGlow(float red, float green, float blue, int passes, int copies,
     const FboTarget* bright = bright_pass(red, green, blue, passes);
     glBlendFunc(GL_ONE, GL_ONE);
     glBlendEquation(GL_FUNC_ADD);
-    bool done = bright != nullptr;
-    if (done && copies > 0)
-        done = zoom_pass(bright, b, copies, strength, cx, cy, alpha, true);
-    else if (done)
-        done = blur_passes(bright, 0, {0, 1, 0}, true);   // no copies: the bright parts as they are
+    // with no copies the bright parts are added as they are
+    const bool done = bright && zoom_pass(bright, b, copies, strength, cx, cy, alpha, true);
     end_passes();
     glEnable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
