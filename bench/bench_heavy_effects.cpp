@@ -3,7 +3,8 @@
 // the fixed passes between framebuffer objects (gl_fast_effects 2) and the GLSL passes
 // (gl_fast_effects 1; efxRadialBlur and efxRadialGlow with multipass keep the fixed passes). Each iteration draws the small scene, runs the
 // section's render as the kernel would, and ends with glFinish; the table at the end gives
-// each effect's cost over the scene alone, in milliseconds.
+// each effect's cost over the scene alone, in milliseconds of processor time (all threads:
+// the rasteriser's own too, which a loaded machine changes little) and of wall-clock time.
 //
 //   bench_heavy_effects [--size WxH] [benchmark options]
 //
@@ -93,33 +94,34 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if ((run.run_type == Run::RT_Iteration || median) && run.iterations > 0)
-                ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if ((run.run_type == Run::RT_Iteration || median) && run.iterations > 0) {
+                wall_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (!ms_.count("scene")) return;
-        const double scene = ms_["scene"];
-        std::printf("\n%dx%d, milliseconds per frame over the scene alone (%.3f ms):\n", glDriver.width,
-                    glDriver.height, scene);
-        std::printf("  %-22s %10s %10s %10s\n", "effect", "fixed", "fbo", "glsl");
+        if (!cpu_.count("scene")) return;
+        std::printf("\n%dx%d, milliseconds per frame over the scene alone (%.3f ms processor, %.3f ms wall):\n",
+                    glDriver.width, glDriver.height, cpu_["scene"], wall_["scene"]);
+        std::printf("  %-22s %17s %17s %17s\n", "effect", "fixed cpu (wall)", "fbo cpu (wall)", "glsl cpu (wall)");
         for (const EffectCase& c : kCases) {
             std::printf("  %-22s", c.name);
             for (const char* way : {"fixed", "fbo", "glsl"}) {
                 const std::string name = std::string(c.name) + "/" + way;
-                if (ms_.count(name))
-                    std::printf(" %10.3f", ms_[name] - scene);
+                if (cpu_.count(name))
+                    std::printf("  %7.2f (%6.2f)", cpu_[name] - cpu_["scene"], wall_[name] - wall_["scene"]);
                 else
-                    std::printf(" %10s", "-");
+                    std::printf(" %17s", "-");
             }
             std::printf("\n");
         }
     }
 
 private:
-    std::map<std::string, double> ms_;
+    std::map<std::string, double> wall_, cpu_;   // milliseconds per iteration
 };
 
 int next_power_of_two(int n)
@@ -149,11 +151,12 @@ int main(int argc, char** argv)
         }))
         return 1;
     // wall-clock time: the rasteriser works in threads of its own
-    benchmark::RegisterBenchmark("scene", BM_scene)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("scene", BM_scene)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     for (const EffectCase& c : kCases)
         for (int fast : {0, 2, 1})
             benchmark::RegisterBenchmark((std::string(c.name) + "/" + kWays[fast]).c_str(), BM_effect, c, fast)
                 ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime()
                 ->UseRealTime();
     CostReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -37,7 +37,7 @@ namespace {
     "vec3 at(vec2 p) { return texture2D(source, p / size).rgb; }\n"            \
     "vec3 whole(sampler2D s) { return texelFetch(s, ivec2(here()), 0).rgb; }\n" /* at this pixel's texel */ \
     "vec3 levels(vec3 v) { return floor(v * 255.0 + 0.5); }\n"                  \
-    "vec3 times(vec3 a, vec3 b) { return floor(a * b / 255.0 + 0.5); }\n" /* levels times levels */
+    "vec3 times(vec3 a, vec3 b) { return floor(a * b * (1.0 / 255.0) + 0.5); }\n" /* levels times levels */
 
 // The high-pass filter: the threshold (in levels) off every channel, then times the gain,
 // in whole levels as the frame holds them.
@@ -75,27 +75,33 @@ ShaderProgram blurWhole{FAST_COMMON
                         "}\n" FAST_BLUR("texel")};
 ShaderProgram blurBetween{FAST_COMMON FAST_BLUR("at")};
 
-// Zoomed copies 0 to copies-1 of "source" blended one after the other over "under", in
-// whole levels as the frame's 8-bit blending does: each term (copy times source factor,
-// below times destination factor) rounded, then added and clamped. A factor in levels is
-// f.x * 255 + f.y * alpha + f.z * copy + f.w * below, alpha in levels too.
-ShaderProgram zoomPass{FAST_COMMON
-                       "uniform sampler2D under;\n"
-                       "uniform int copies;\n"
-                       "uniform float strength, alpha;\n"
-                       "uniform vec2 shift;\n"
-                       "uniform vec4 srcFactor, dstFactor;\n"
-                       "vec3 factor(vec4 f, vec3 c, vec3 r) { return f.x * 255.0 + f.y * alpha + f.z * c + f.w * r; }\n"
-                       "void main() {\n"
-                       "    vec2 x = here() / size;\n"
-                       "    vec3 r = levels(whole(under));\n"
-                       "    for (int i = 0; i < copies; i++) {\n"
-                       "        float k = strength * float(i) * (float(i) / float(copies));\n"
-                       "        vec3 c = levels(texture2D(source, shift * k + (x + k) / (1.0 + 2.0 * k)).rgb);\n"
-                       "        r = min(times(c, factor(srcFactor, c, r)) + times(r, factor(dstFactor, c, r)), 255.0);\n"
-                       "    }\n"
-                       "    gl_FragColor = vec4(r / 255.0, 1.0);\n"
-                       "}\n"};
+// Zoomed copies of "source" blended one after the other over "under", in whole levels as
+// the frame's 8-bit blending does: each term (copy times source factor, what is below times
+// destination factor) rounded, then added and clamped. Copy i is read at x * place[i].x +
+// place[i].yz, x being the pixel's place in the frame (0 to 1). "zoomConstant" takes
+// factors that depend on the alpha alone (sf and df, in levels / 255); "zoomColour" any of
+// constant, alpha, copy and below (a factor in levels is f.x * 255 + f.y * alpha + f.z * copy
+// + f.w * below).
+constexpr int kMaxZoomCopies = 64;
+#define FAST_ZOOM(BLEND)                                                                            \
+    "uniform sampler2D under;\n"                                                                    \
+    "uniform int copies;\n"                                                                         \
+    "uniform vec3 place[64];\n"                                                                     \
+    "void main() {\n"                                                                               \
+    "    vec2 x = here() / size;\n"                                                                 \
+    "    vec3 r = levels(whole(under));\n"                                                          \
+    "    for (int i = 0; i < copies; i++) {\n"                                                      \
+    "        vec3 c = levels(texture2D(source, x * place[i].x + place[i].yz).rgb);\n"              \
+    "        r = min(" BLEND ", 255.0);\n"                                                          \
+    "    }\n"                                                                                       \
+    "    gl_FragColor = vec4(r / 255.0, 1.0);\n"                                                    \
+    "}\n"
+ShaderProgram zoomConstant{FAST_COMMON "uniform float sf, df;\n" FAST_ZOOM("floor(c * sf + 0.5) + floor(r * df + 0.5)")};
+ShaderProgram zoomColour{FAST_COMMON
+                         "uniform float alpha;\n"
+                         "uniform vec4 srcFactor, dstFactor;\n"
+                         "vec3 factor(vec4 f, vec3 c, vec3 r) { return f.x * 255.0 + f.y * alpha + f.z * c + f.w * r; }\n"
+                         FAST_ZOOM("times(c, factor(srcFactor, c, r)) + times(r, factor(dstFactor, c, r))")};
 
 // ---------------------------------------------------------------- targets and passes
 
@@ -257,17 +263,30 @@ bool current_blend(BlendParts& b)
 bool zoom_pass(const FboTarget* source, const BlendParts& b, int copies, float strength, float cx, float cy,
                float alpha, bool finalBlend)
 {
-    const unsigned program = shader_use(zoomPass);
+    const bool constant = b.src[2] == 0 && b.src[3] == 0 && b.dst[2] == 0 && b.dst[3] == 0;
+    const unsigned program = copies <= kMaxZoomCopies ? shader_use(constant ? zoomConstant : zoomColour) : 0;
     if (!program) return false;
+    const float a = level(alpha) * 255;
+    if (constant) {
+        shader_setFloat(program, "sf", (b.src[0] * 255 + b.src[1] * a) / 255);
+        shader_setFloat(program, "df", (b.dst[0] * 255 + b.dst[1] * a) / 255);
+    } else {
+        shader_setFloat(program, "alpha", a);
+        shader_setVec4(program, "srcFactor", b.src);
+        shader_setVec4(program, "dstFactor", b.dst);
+    }
+    // copy i is the frame enlarged by k on every side, shifted by k times the offset of the
+    // centre in render-target coordinates (as the fixed passes' texture coordinates are)
     const GlDriver& d = glDriver;
-    // the fixed passes shift the copies by k times the offset in render-target coordinates
-    const float ax = cx - 0.5f, ay = 0.5f - cy;
-    shader_setVec2(program, "shift", ax * d.rttWidth / d.viewportWidth, ay * d.rttHeight / d.viewportHeight);
+    const float ax = (cx - 0.5f) * d.rttWidth / d.viewportWidth, ay = (0.5f - cy) * d.rttHeight / d.viewportHeight;
+    std::vector<float> place;
+    for (int i = 0; i < copies; i++) {
+        const float k = strength * i * (static_cast<float>(i) / copies);
+        const float scale = 1 / (1 + 2 * k);
+        place.insert(place.end(), {scale, ax * k + k * scale, ay * k + k * scale});
+    }
     shader_setInt(program, "copies", copies);
-    shader_setFloat(program, "strength", strength);
-    shader_setFloat(program, "alpha", level(alpha) * 255);
-    shader_setVec4(program, "srcFactor", b.src);
-    shader_setVec4(program, "dstFactor", b.dst);
+    if (copies > 0) shader_setVec3Array(program, "place", place.data(), copies);
     shader_setInt(program, "under", 1);
     leave_edges(source, INT_MAX);
     glActiveTexture(GL_TEXTURE1);
