@@ -37,9 +37,9 @@ const std::array<ScriptCommand, kScriptCommands> scriptCommand = {{
     {"gl_rttHeight", VarType::Int, &glDriver.rttHeight},
     {"gl_lowquality", VarType::Int, &glDriver.lowquality},
     {"gl_gamma", VarType::Float, &glDriver.gamma},
-    {"gl_fast_effects", VarType::Int, &glDriver.fastEffects},
     {"texture_detail", VarType::Int, &tex_detail},
     {"beats_per_bar", VarType::Int, &demoSystem.beatsPerBar},
+    {"gl_fast_effects", VarType::Int, &glDriver.fastEffects},
 }};
 
 std::array<VariablePlace, kScriptCommands> variablePlace;
