@@ -208,7 +208,7 @@ bool blur_passes(const FboTarget* source, float radius, BlurKind kind, bool blen
         const bool last = h + 1 == halves;
         // the fixed passes leave their last copy's edges in the render target past the frame,
         // where later effects may read them
-        if (last) leave_edges(source, tap_reach(o));
+        if (last) leave_edges(source, filter_tapReach(o));
         const FboTarget* target = last ? nullptr : other(source, frameCopy);
         if (last && blendLast)
             glEnable(GL_BLEND);

@@ -44,7 +44,7 @@ void emit_frame_quad_multi()
 
 }   // namespace
 
-int tap_reach(float offset) { return offset < 65536 ? static_cast<int>(std::ceil(offset)) + 1 : INT_MAX; }
+int filter_tapReach(float offset) { return offset < 65536 ? static_cast<int>(std::ceil(offset)) + 1 : INT_MAX; }
 
 bool filter_passesBegin(int texture, int copies)
 {
@@ -108,12 +108,12 @@ void render_boxblur(int texture, float radius)
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
         const float du = o / glDriver.rttWidth, dv = o / glDriver.rttHeight;
         // alpha 0.5 then 0.33 over the frame leaves about a third of each of the three taps
-        filter_passCopy(fbo, tap_reach(o));
+        filter_passCopy(fbo, filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuad(-du, 0, 0.5f);
         drawOffsetQuad(du, 0, 0.33f);
         glEnd();
-        filter_passCopy(fbo, tap_reach(o));
+        filter_passCopy(fbo, filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuad(0, -dv, 0.5f);
         drawOffsetQuad(0, dv, 0.33f);
@@ -157,11 +157,11 @@ void render_boxblur_ext(int texture, float radius)
     };
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
         const float du = o / glDriver.rttWidth, dv = o / glDriver.rttHeight;
-        copy(tap_reach(o));
+        copy(filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuadMulti(du, 0);
         glEnd();
-        copy(tap_reach(o));
+        copy(filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuadMulti(0, dv);
         glEnd();

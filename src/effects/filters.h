@@ -18,13 +18,15 @@ void drawOffsetQuadMulti(float du, float dv);         // inside glBegin(GL_QUADS
 
 // The frame copy before each pass of a multi-pass filter. With gl_fast_effects other than 0
 // the passes draw between framebuffer objects (pingpong_begin, gfx/fbo.h) where the driver
-// allows, and each copy is a swap of the two (the same pixels, no copy of the frame into a
-// render target per pass); otherwise each is gldrv_copyColorBufferEdges into the bound texture.
+// allows: each pass reads the last result where it was drawn, and draws over a blit of it
+// in the other target (the same pixels; the blended passes need the last result under
+// them, so a blit stands in for each copy). Otherwise each is gldrv_copyColorBufferEdges
+// into the bound texture.
 bool filter_passesBegin(int texture, int copies);   // true: drawing between framebuffer objects
 unsigned filter_passCopy(bool fbo, int reach);  // the texture to read when fbo (bound on the active unit), else 0
 void filter_passesEnd(bool fbo);                // the last result into the frame; the bind cache forgotten
 
-int tap_reach(float offset);   // texels past the frame's edge a tap at offset pixels reads, with bilinear filtering
+int filter_tapReach(float offset);   // texels past the frame's edge a tap at offset pixels reads (bilinear)
 
 // Pixel offsets of the blur passes: 1, then doubled after each pass and capped at the radius,
 // until the radius is reached. Any radius up to 1 (or not a number) gives the one offset 1.

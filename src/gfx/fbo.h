@@ -22,8 +22,8 @@ void fbo_ensure(FboTarget& target, int width, int height);   // made in this con
 void fbo_drawInto(const FboTarget& target);        // draw into it, viewport (0, 0, width, height)
 void fbo_drawIntoWindow();                         // back to the back buffer, viewport the frame's
 
-// Multi-pass drawing between two framebuffer objects instead of the frame: the passes read
-// the result of the one before from a texture without copying the frame for each pass.
+// Multi-pass drawing between two framebuffer objects instead of the frame: each pass reads
+// the result of the one before where it was drawn, and draws over a blit of it in the other.
 // pingpong_begin starts when the driver allows (framebuffer objects, no multisampling, a
 // frame viewport that is not empty) and says whether it did. The two are the render target
 // the passes would copy into (texture, a GL name, rttWidth x rttHeight) and one of the same
