@@ -3,7 +3,8 @@
 // on a small scene with sharp edges, fine stripes and bright parts touching the frame's
 // edges, drawn once each way. Per case the largest channel difference, the share of pixels
 // off by more than 2 levels and the PSNR are printed; no more than 0.1 % of the pixels may be
-// off by more than 2 levels.
+// off by more than 2 levels. And the fixed passes between framebuffer objects (gl_fast_effects
+// 2) against the same passes copying the frame: the very same pixels.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -181,5 +182,33 @@ TEST(FastEffects, FixedPassesWhereAsked)
     render(multipass, 1);
     render(glow, 0);
     EXPECT_EQ(fast_runs, before);
+    glDriver.fastEffects = 1;
+}
+
+// gl_fast_effects 2: the fixed passes of the blurs between framebuffer objects give the very
+// same pixels as copying the frame for each pass, and leave the render target (which later
+// effects read just past the frame) as the copies leave it.
+TEST(FastEffects, FramebufferPassesGiveTheSamePixels)
+{
+    driver_start();
+    if (!glDriver.ext.framebufferObject) GTEST_SKIP() << "the driver offers no framebuffer objects";
+    auto renderTarget = [] {
+        std::vector<unsigned char> rgb(static_cast<size_t>(glDriver.rttWidth) * glDriver.rttHeight * 3);
+        glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.frameTexture]->glId);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        tex_reset_bind();
+        return rgb;
+    };
+    int compared = 0;
+    for (const Case& c : kCases) {
+        if (std::string(c.type) != "efxGlow" && std::string(c.type) != "efxBoxBlur") continue;
+        const std::vector<unsigned char> copies = render(c, 0), copiesTarget = renderTarget();
+        const std::vector<unsigned char> passes = render(c, 2), passesTarget = renderTarget();
+        EXPECT_TRUE(copies == passes) << describe(c) << ": largest difference " << compare(copies, passes).largest;
+        EXPECT_TRUE(copiesTarget == passesTarget) << describe(c) << ": the render target differs";
+        compared++;
+    }
+    EXPECT_EQ(compared, 11);
     glDriver.fastEffects = 1;
 }
