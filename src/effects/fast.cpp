@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <utility>
 #include <vector>
 
 #include "base/demo.h"
@@ -45,7 +44,7 @@ ShaderProgram brightPass{FAST_COMMON
                          "uniform vec3 threshold;\n"
                          "uniform float gain;\n"
                          "void main() {\n"
-                         "    vec3 t = max(floor(whole(source) * 255.0 + 0.5) - threshold, 0.0);\n"
+                         "    vec3 t = max(levels(whole(source)) - threshold, 0.0);\n"
                          "    gl_FragColor = vec4(min(t * gain, 255.0) / 255.0, 1.0);\n"
                          "}\n"};
 
@@ -141,7 +140,6 @@ void end_passes()
 void leave_edges(const FboTarget* source, int reach)
 {
     fbo_repeatEdgesInto(*source, tex_array[demoSystem.frameTexture]->glId, reach);
-    glActiveTexture(GL_TEXTURE0);
 }
 
 // A target other than the ones given.
