@@ -105,7 +105,7 @@ public:
         ConsoleReporter::Finalize();
         if (!cpu_.count("scene")) return;
         std::printf("\n%dx%d, milliseconds per frame over the scene alone (%.3f ms processor, %.3f ms wall):\n",
-                    glDriver.width, glDriver.height, cpu_["scene"], wall_["scene"]);
+                    glDriver.settings.width, glDriver.settings.height, cpu_["scene"], wall_["scene"]);
         std::printf("  %-22s %17s %17s %17s\n", "effect", "fixed cpu (wall)", "fbo cpu (wall)", "glsl cpu (wall)");
         for (const EffectCase& c : kCases) {
             std::printf("  %-22s", c.name);
@@ -145,9 +145,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!bench_openWindow([&] {
-            glDriver.width = width, glDriver.height = height;
-            glDriver.rttWidth = std::max(1024, next_power_of_two(width));
-            glDriver.rttHeight = std::max(512, next_power_of_two(height));
+            glDriver.settings.width = width, glDriver.settings.height = height;
+            glDriver.settings.rttWidth = std::max(1024, next_power_of_two(width));
+            glDriver.settings.rttHeight = std::max(512, next_power_of_two(height));
         }))
         return 1;
     // wall-clock time: the rasteriser works in threads of its own

@@ -114,8 +114,8 @@ float level(float v) { return std::nearbyint(std::clamp(v, 0.0f, 1.0f) * 255) / 
 bool begin_passes()
 {
     const GlDriver& d = glDriver;
-    if (d.viewportWidth < 1 || d.viewportHeight < 1) return false;
-    for (FboTarget& t : targets) fbo_ensure(t, d.viewportWidth, d.viewportHeight);
+    if (d.geometry.viewportWidth < 1 || d.geometry.viewportHeight < 1) return false;
+    for (FboTarget& t : targets) fbo_ensure(t, d.geometry.viewportWidth, d.geometry.viewportHeight);
     tex_activeUnit(0);
     glBindTexture(GL_TEXTURE_2D, targets[0].texture);
     gldrv_copyColorBuffer();
@@ -139,7 +139,7 @@ void end_passes()
 // from the frame in source.
 void leave_edges(const FboTarget* source, int reach)
 {
-    fbo_repeatEdgesInto(*source, tex_array[demoSystem.frameTexture]->glId, reach);
+    fbo_repeatEdgesInto(*source, tex_array[demoSystem.targets.frameTexture]->glId, reach);
 }
 
 // A target other than the ones given.
@@ -160,8 +160,8 @@ void draw_pass(unsigned program, const FboTarget* source, const FboTarget* targe
         fbo_drawIntoWindow();
     glBindTexture(GL_TEXTURE_2D, source->texture);
     shader_setInt(program, "source", 0);
-    shader_setVec2(program, "origin", target ? 0.0f : float(d.viewportX), target ? 0.0f : float(d.viewportY));
-    shader_setVec2(program, "size", float(d.viewportWidth), float(d.viewportHeight));
+    shader_setVec2(program, "origin", target ? 0.0f : float(d.geometry.viewportX), target ? 0.0f : float(d.geometry.viewportY));
+    shader_setVec2(program, "size", float(d.geometry.viewportWidth), float(d.geometry.viewportHeight));
     // the unit projection is set: the unit square covers the viewport
     glBegin(GL_QUADS);
     glVertex2f(0, 0), glVertex2f(1, 0), glVertex2f(1, 1), glVertex2f(0, 1);
@@ -276,7 +276,7 @@ bool zoom_pass(const FboTarget* source, const BlendParts& b, int copies, float s
     // copy i is the frame enlarged by k on every side, shifted by k times the offset of the
     // centre in render-target coordinates (as the fixed passes' texture coordinates are)
     const GlDriver& d = glDriver;
-    const float ax = (cx - 0.5f) * d.rttWidth / d.viewportWidth, ay = (0.5f - cy) * d.rttHeight / d.viewportHeight;
+    const float ax = (cx - 0.5f) * d.settings.rttWidth / d.geometry.viewportWidth, ay = (0.5f - cy) * d.settings.rttHeight / d.geometry.viewportHeight;
     std::vector<float> place;
     for (int i = 0; i < copies; i++) {
         const float k = strength * i * (static_cast<float>(i) / copies);

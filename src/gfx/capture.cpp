@@ -28,7 +28,7 @@ constexpr int kScreenshotNames = 100;   // screen00.tga to screen99.tga
 // Returns the reason of a failure, empty when the file was written.
 std::string capture_window(const std::string& path)
 {
-    const int width = glDriver.width, height = glDriver.height;
+    const int width = glDriver.settings.width, height = glDriver.settings.height;
     if (width <= 0 || height <= 0) return dkernel_format("the window is %d x %d pixels", width, height);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
 
@@ -39,7 +39,7 @@ std::string capture_window(const std::string& path)
     glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 
-    return tga_save_bgr(path, pixels.data(), width, height, demoSystem.compressTga);
+    return tga_save_bgr(path, pixels.data(), width, height, demoSystem.config.compressTga);
 }
 
 void make_record_folder()
@@ -59,7 +59,7 @@ std::string capture_frameName(int frame)
 void capture_begin()
 {
     make_record_folder();
-    soundtrack_open(demoOptions.recordFolder + "/" + kSoundtrackName, demoSystem.recordFps);
+    soundtrack_open(demoOptions.recordFolder + "/" + kSoundtrackName, demoSystem.config.recordFps);
 }
 
 void capture_end() { soundtrack_close(); }
@@ -68,10 +68,10 @@ void gldrv_capture()
 {
     // the folder may have gone since the recording began
     make_record_folder();
-    std::string name = capture_frameName(demoSystem.frameCount);
+    std::string name = capture_frameName(demoSystem.clock.frameCount);
     std::string why = capture_window(name);
     if (!why.empty()) dkernel_error("cannot write the frame '%s': %s", name.c_str(), why.c_str());
-    soundtrack_frame(demoSystem.frameCount);
+    soundtrack_frame(demoSystem.clock.frameCount);
 }
 
 void gldrv_screenshot()

@@ -9,7 +9,7 @@
 
 #include "gfx/gldriver.h"
 
-bool fbo_available() { return glDriver.ext.framebufferObject != 0; }
+bool fbo_available() { return glDriver.caps.ext.framebufferObject != 0; }
 
 void fbo_ensure(FboTarget& t, int width, int height)
 {
@@ -42,7 +42,7 @@ void fbo_drawIntoWindow()
 {
     const GlDriver& d = glDriver;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+    glViewport(d.geometry.viewportX, d.geometry.viewportY, d.geometry.viewportWidth, d.geometry.viewportHeight);
 }
 
 // ---------------------------------------------------------------- ping-pong
@@ -68,7 +68,7 @@ void blit(const FboTarget& from, const FboTarget& to, int x0, int y0, int x1, in
 void repeat_edges(const FboTarget& t, int reach)
 {
     const GlDriver& d = glDriver;
-    const int w = d.viewportWidth, h = d.viewportHeight;
+    const int w = d.geometry.viewportWidth, h = d.geometry.viewportHeight;
     const int right = std::clamp(t.width - w, 0, std::max(reach, 0));
     const int top = std::clamp(t.height - h, 0, std::max(reach, 0));
     if (right > 0) blit(t, t, w - 1, 0, w, h, w, 0, w + right, h);
@@ -84,7 +84,7 @@ void wrap(FboTarget& t, unsigned texture)
         t.serial = gldrv_contextSerial;
     }
     t.texture = texture;
-    t.width = glDriver.rttWidth, t.height = glDriver.rttHeight;
+    t.width = glDriver.settings.rttWidth, t.height = glDriver.settings.rttHeight;
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -95,9 +95,9 @@ void wrap(FboTarget& t, unsigned texture)
 void fbo_repeatEdgesInto(const FboTarget& from, unsigned texture, int reach)
 {
     const GlDriver& d = glDriver;
-    const int w = d.viewportWidth, h = d.viewportHeight;
-    const int right = std::clamp(d.rttWidth - w, 0, std::max(reach, 0));
-    const int top = std::clamp(d.rttHeight - h, 0, std::max(reach, 0));
+    const int w = d.geometry.viewportWidth, h = d.geometry.viewportHeight;
+    const int right = std::clamp(d.settings.rttWidth - w, 0, std::max(reach, 0));
+    const int top = std::clamp(d.settings.rttHeight - h, 0, std::max(reach, 0));
     if (right == 0 && top == 0) return;
     static FboTarget into;
     wrap(into, texture);
@@ -111,8 +111,8 @@ bool pingpong_begin(unsigned texture, int steps)
 {
     const GlDriver& d = glDriver;
     // a blit into a multisampled window is not allowed; an empty viewport has nothing to pass
-    if (!fbo_available() || d.multisampling || d.viewportWidth < 1 || d.viewportHeight < 1 || steps < 1) return false;
-    fbo_ensure(pingpongOwn, d.rttWidth, d.rttHeight);
+    if (!fbo_available() || d.settings.multisampling || d.geometry.viewportWidth < 1 || d.geometry.viewportHeight < 1 || steps < 1) return false;
+    fbo_ensure(pingpongOwn, d.settings.rttWidth, d.settings.rttHeight);
     wrap(pingpongWrapped, texture);
     // the steps read the two in turn, the last one the render target
     pingpong[0] = &pingpongWrapped, pingpong[1] = &pingpongOwn;
@@ -124,7 +124,7 @@ bool pingpong_begin(unsigned texture, int steps)
 unsigned pingpong_step(int reach)
 {
     const GlDriver& d = glDriver;
-    const int w = d.viewportWidth, h = d.viewportHeight;
+    const int w = d.geometry.viewportWidth, h = d.geometry.viewportHeight;
     if (pingpongCurrent < 0) {
         // the first pass reads the frame itself
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -149,8 +149,8 @@ void pingpong_end()
     if (pingpongCurrent >= 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, pingpong[pingpongCurrent]->framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, d.viewportWidth, d.viewportHeight, d.viewportX, d.viewportY,
-                          d.viewportX + d.viewportWidth, d.viewportY + d.viewportHeight, GL_COLOR_BUFFER_BIT,
+        glBlitFramebuffer(0, 0, d.geometry.viewportWidth, d.geometry.viewportHeight, d.geometry.viewportX, d.geometry.viewportY,
+                          d.geometry.viewportX + d.geometry.viewportWidth, d.geometry.viewportY + d.geometry.viewportHeight, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     }
     pingpongCurrent = -1;

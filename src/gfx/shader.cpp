@@ -48,7 +48,7 @@ GLint where(unsigned program, const char* name) { return glGetUniformLocation(pr
 
 }   // namespace
 
-bool shader_available() { return glDriver.ext.shaders != 0; }
+bool shader_available() { return glDriver.caps.ext.shaders != 0; }
 
 unsigned shader_use(ShaderProgram& p)
 {

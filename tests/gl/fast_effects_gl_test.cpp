@@ -155,7 +155,7 @@ const Case kCases[] = {
 TEST(FastEffects, LookLikeTheFixedPasses)
 {
     driver_start();
-    if (!glDriver.ext.shaders || !glDriver.ext.framebufferObject)
+    if (!glDriver.caps.ext.shaders || !glDriver.caps.ext.framebufferObject)
         GTEST_SKIP() << "the driver offers no GLSL or framebuffer objects";
     std::printf("%-90s %8s %9s %8s\n", "case", "largest", ">2 lvls", "PSNR dB");
     for (const Case& c : kCases) {
@@ -191,10 +191,10 @@ TEST(FastEffects, FixedPassesWhereAsked)
 TEST(FastEffects, FramebufferPassesGiveTheSamePixels)
 {
     driver_start();
-    if (!glDriver.ext.framebufferObject) GTEST_SKIP() << "the driver offers no framebuffer objects";
+    if (!glDriver.caps.ext.framebufferObject) GTEST_SKIP() << "the driver offers no framebuffer objects";
     auto renderTarget = [] {
-        std::vector<unsigned char> rgb(static_cast<size_t>(glDriver.rttWidth) * glDriver.rttHeight * 3);
-        glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.frameTexture]->glId);
+        std::vector<unsigned char> rgb(static_cast<size_t>(glDriver.settings.rttWidth) * glDriver.settings.rttHeight * 3);
+        glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.targets.frameTexture]->glId);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
         tex_reset_bind();
