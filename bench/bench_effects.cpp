@@ -311,6 +311,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!bench_openWindow()) return 1;
+    glDriver.settings.fastEffects = 0;   // the glow's fixed passes, against the same passes as bare calls
     EffectReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -45,7 +45,8 @@ constexpr long long kSlowReloadBytes = 1 << 20;   // changed files of this size 
 
 // Variables a playing demo takes from a reload; the others (window, sound, recording, texture
 // detail) are taken at the next start.
-constexpr const char* kLiveVariables[] = {"fps", "timing", "debug", "loop", "bpm", "beats_per_bar", "demo_start", "demo_end"};
+constexpr const char* kLiveVariables[] = {"fps",       "timing",         "debug", "loop", "bpm", "beats_per_bar",
+                                          "demo_start", "demo_end", "gl_fast_effects"};
 
 bool is_folder(const FileStamp& stamp) { return stamp.exists && stamp.mode == S_IFDIR; }
 

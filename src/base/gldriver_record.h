@@ -17,6 +17,9 @@ struct GlExtensions {
     uint8_t compiledVertexArray = 0;
     uint8_t blendSubtract = 0;
     uint8_t generateMipmap = 0;
+    // beyond the required set: what the effects' faster passes need
+    uint8_t shaders = 0;                  // OpenGL 2.0: GLSL fragment shaders
+    uint8_t framebufferObject = 0;        // OpenGL 3.0 or GL_ARB_framebuffer_object
 };
 
 // The window settings: the gl_ variables, with the defaults of gldrv_create; the window takes
@@ -38,6 +41,7 @@ struct GlSettings {
     int accum = 0;               // gl_accum: request an accumulation buffer
     int multisampling = 0;       // gl_multisampling: 1 = 2 samples, 2 = 4 samples
     float gamma = 0;             // gl_gamma
+    int fastEffects = 0;         // gl_fast_effects: glow, blurs and radial effects as GLSL passes when offered
 };
 
 // What the context can do: probed once when it opens (gldrv_initEXT).

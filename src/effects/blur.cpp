@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "effects/fast.h"
 #include "effects/filters.h"
 #include "gfx/accum.h"
 #include "gfx/gldriver.h"
@@ -113,6 +114,9 @@ void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
         gldrv_copyColorBufferEdges(INT_MAX);
         glBegin(GL_QUADS);
     }
+    // multipass keeps its copies: between framebuffer objects the quads would be drawn at the
+    // target's corner instead of the frame's place in the window, and the rasteriser's texture
+    // coordinates between texels, where the zoomed copies sample, come out a level or two apart
     for (int i = 0; i < n; i++) {
         const float k = s * i * (static_cast<float>(i) / n);
         const float tu = ax * k, tv = ay * k;
@@ -162,7 +166,7 @@ void render_efxBoxBlur()
         dkernel_getSpline(0, s.elapsed, sample.data());
         v.radius = sample[0];
     }
-    render_boxblur_ext(demoSystem.targets.frameTexture, v.radius);
+    if (!fast_boxBlur(v.radius)) render_boxblur_ext(demoSystem.targets.frameTexture, v.radius);
     glClear(GL_DEPTH_BUFFER_BIT);
     overlay_end(OverlayBlend::On);
 }
@@ -198,14 +202,16 @@ void load_efxGlow()
 void render_efxGlow()
 {
     const auto& v = mySection->varsAs<GlowVars>();
-    // keep the untouched frame; the filters work on frameTexture
-    tex_bind(demoSystem.targets.auxTexture);
-    gldrv_copyColorBuffer();
     overlay_begin(OverlayBlend::On);
-    render_highpassfilter_ext(demoSystem.targets.frameTexture, v.red, v.green, v.blue, v.passes);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    render_boxblur(demoSystem.targets.frameTexture, v.radius);
-    add_aux_frame();
+    if (!fast_glow(v.red, v.green, v.blue, v.passes, v.radius)) {
+        // keep the untouched frame; the filters work on frameTexture
+        tex_bind(demoSystem.targets.auxTexture);
+        gldrv_copyColorBuffer();
+        render_highpassfilter_ext(demoSystem.targets.frameTexture, v.red, v.green, v.blue, v.passes);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        render_boxblur(demoSystem.targets.frameTexture, v.radius);
+        add_aux_frame();
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     overlay_end(OverlayBlend::On);
 }
@@ -224,9 +230,11 @@ void render_efxRadialBlur()
     const ZoomFrame f = zoom_frame(z);
     // without a blend line the copies overwrite each other: the most enlarged one remains
     overlay_begin(OverlayBlend::Section);
-    tex_bind(demoSystem.targets.frameTexture);
-    glColor4f(1, 1, 1, f.alpha);
-    draw_zoomed_copies(z.copies, f.strength, f.cx, f.cy, z.multipass);
+    if (!fast_radialBlur(z.copies, f.strength, f.cx, f.cy, z.multipass, f.alpha)) {
+        tex_bind(demoSystem.targets.frameTexture);
+        glColor4f(1, 1, 1, f.alpha);
+        draw_zoomed_copies(z.copies, f.strength, f.cx, f.cy, z.multipass);
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     overlay_end(OverlayBlend::Section);
 }
@@ -245,19 +253,26 @@ void render_efxRadialGlow()
 {
     Section& s = *mySection;
     const auto& v = s.varsAs<RadialGlowVars>();
-    tex_bind(demoSystem.targets.auxTexture);
-    gldrv_copyColorBuffer();
-    overlay_begin(OverlayBlend::On);
-    render_highpassfilter_ext(demoSystem.targets.frameTexture, v.red, v.green, v.blue, v.passes);
     const ZoomFrame f = zoom_frame(v.zoom);
-    if (s.blend)
-        glBlendFunc(s.blendSrc, s.blendDst);
-    else
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1, 1, 1, f.alpha);
-    // the high-pass filter left frameTexture bound on unit 0 (behind the bind cache)
-    draw_zoomed_copies(v.zoom.copies, f.strength, f.cx, f.cy, v.zoom.multipass);
-    add_aux_frame();
+    auto zoomBlend = [&] {
+        if (s.blend)
+            glBlendFunc(s.blendSrc, s.blendDst);
+        else
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    };
+    overlay_begin(OverlayBlend::On);
+    zoomBlend();   // the faster passes read the copies' blending from GL
+    if (!fast_radialGlow(v.red, v.green, v.blue, v.passes, v.zoom.copies, f.strength, f.cx, f.cy,
+                         v.zoom.multipass, f.alpha)) {
+        tex_bind(demoSystem.targets.auxTexture);
+        gldrv_copyColorBuffer();
+        render_highpassfilter_ext(demoSystem.targets.frameTexture, v.red, v.green, v.blue, v.passes);
+        zoomBlend();
+        glColor4f(1, 1, 1, f.alpha);
+        // the high-pass filter left frameTexture bound on unit 0 (behind the bind cache)
+        draw_zoomed_copies(v.zoom.copies, f.strength, f.cx, f.cy, v.zoom.multipass);
+        add_aux_frame();
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     overlay_end(OverlayBlend::On);
 }

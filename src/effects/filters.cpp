@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 
+#include "gfx/fbo.h"
 #include "gfx/gldriver.h"
 #include "resources/texture.h"
 
@@ -41,10 +42,28 @@ void emit_frame_quad_multi()
     glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0, v), glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0, v), glVertex2f(0, 1);
 }
 
-// Texels past the frame's edge a tap at offset o pixels reads, with bilinear filtering.
-int tap_reach(float offset) { return offset < 65536 ? static_cast<int>(std::ceil(offset)) + 1 : INT_MAX; }
-
 }   // namespace
+
+int filter_tapReach(float offset) { return offset < 65536 ? static_cast<int>(std::ceil(offset)) + 1 : INT_MAX; }
+
+bool filter_passesBegin(int texture, int copies)
+{
+    return glDriver.settings.fastEffects != 0 && pingpong_begin(tex_array[texture]->glId, copies);
+}
+
+unsigned filter_passCopy(bool fbo, int reach)
+{
+    if (fbo) return pingpong_step(reach);
+    gldrv_copyColorBufferEdges(reach);
+    return 0;
+}
+
+void filter_passesEnd(bool fbo)
+{
+    if (!fbo) return;
+    pingpong_end();
+    tex_reset_bind();
+}
 
 float filter_nextBlurOffset(float offset, float radius)
 {
@@ -85,20 +104,22 @@ void drawOffsetQuadMulti(float du, float dv)
 void render_boxblur(int texture, float radius)
 {
     tex_bind(texture);
+    const bool fbo = filter_passesBegin(texture, 2 * static_cast<int>(filter_blurOffsets(radius).size()));
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
         const float du = o / glDriver.settings.rttWidth, dv = o / glDriver.settings.rttHeight;
         // alpha 0.5 then 0.33 over the frame leaves about a third of each of the three taps
-        gldrv_copyColorBufferEdges(tap_reach(o));
+        filter_passCopy(fbo, filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuad(-du, 0, 0.5f);
         drawOffsetQuad(du, 0, 0.33f);
         glEnd();
-        gldrv_copyColorBufferEdges(tap_reach(o));
+        filter_passCopy(fbo, filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuad(0, -dv, 0.5f);
         drawOffsetQuad(0, dv, 0.33f);
         glEnd();
     }
+    filter_passesEnd(fbo);
 }
 
 void render_boxblur_ext(int texture, float radius)
@@ -124,18 +145,28 @@ void render_boxblur_ext(int texture, float radius)
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_REPLACE);
 
     glColor4f(1, 1, 1, 0.33f);
+    const bool fbo = filter_passesBegin(texture, 2 * static_cast<int>(filter_blurOffsets(radius).size()));
+    // unit 1 is active: the copy lands in the same texture that both units sample (between
+    // framebuffer objects, unit 0 is given the texture to read too)
+    auto copy = [fbo](int reach) {
+        if (const unsigned read = filter_passCopy(fbo, reach)) {
+            glActiveTextureARB(GL_TEXTURE0_ARB);
+            glBindTexture(GL_TEXTURE_2D, read);
+            glActiveTextureARB(GL_TEXTURE1_ARB);
+        }
+    };
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
         const float du = o / glDriver.settings.rttWidth, dv = o / glDriver.settings.rttHeight;
-        // unit 1 is active: the copy lands in the same texture that both units sample
-        gldrv_copyColorBufferEdges(tap_reach(o));
+        copy(filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuadMulti(du, 0);
         glEnd();
-        gldrv_copyColorBufferEdges(tap_reach(o));
+        copy(filter_tapReach(o));
         glBegin(GL_QUADS);
         drawOffsetQuadMulti(0, dv);
         glEnd();
     }
+    filter_passesEnd(fbo);
     gldrv_disable_multitexture();
 }
 

@@ -29,6 +29,15 @@ unsigned gldrv_contextSerial = 0;
 static const char* gldrv_glExtensions() { return reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)); }
 const char* (*gldrv_extensionString)() = gldrv_glExtensions;
 
+// The context's OpenGL version as major * 10 + minor (21 for "2.1 Mesa ..."), 0 when unknown.
+static int gldrv_glVersion()
+{
+    const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!text || std::sscanf(text, "%d.%d", &major, &minor) != 2) return 0;
+    return major * 10 + minor;
+}
+
 static const char* glu_error(GLenum error) { return reinterpret_cast<const char*>(gluErrorString(error)); }
 
 GlSettings gldrv_defaultSettings()
@@ -42,6 +51,7 @@ GlSettings gldrv_defaultSettings()
     s.bpp = 32;
     s.zbuffer = 16;
     s.gamma = 1.0f;
+    s.fastEffects = 1;
     return s;
 }
 
@@ -144,6 +154,9 @@ void gldrv_initEXT()
     e.compiledVertexArray = gldrv_checkEXT("GL_EXT_compiled_vertex_array");
     e.blendSubtract = gldrv_checkEXT("GL_EXT_blend_subtract");
     e.generateMipmap = gldrv_checkEXT("GL_SGIS_generate_mipmap");
+    const int version = gldrv_glVersion();
+    e.shaders = version >= 20;
+    e.framebufferObject = version >= 30 || gldrv_checkEXT("GL_ARB_framebuffer_object");
 
     if (demoSystem.config.debug) {
         auto yes = [](uint8_t flag) { return flag ? "yes" : "no"; };

@@ -39,6 +39,7 @@ const std::array<ScriptCommand, kScriptCommands> scriptCommand = {{
     {"gl_gamma", VarType::Float, &glDriver.settings.gamma},
     {"texture_detail", VarType::Int, &tex_detail},
     {"beats_per_bar", VarType::Int, &demoSystem.config.beatsPerBar},
+    {"gl_fast_effects", VarType::Int, &glDriver.settings.fastEffects},
 }};
 
 std::array<VariablePlace, kScriptCommands> variablePlace;

@@ -1,4 +1,4 @@
-// The configuration variables a script sets: one table of the 30 names, their types and the
+// The configuration variables a script sets: one table of the 31 names, their types and the
 // fields they write (in the shared record, the window driver and the texture loader).
 #pragma once
 #include <array>
@@ -10,8 +10,8 @@ struct ScriptCommand {
     VarType type;
     void* target;                // int*, float* or std::string*
 };
-constexpr int kScriptCommands = 30;
-extern const std::array<ScriptCommand, kScriptCommands> scriptCommand;   // the 30 variables, searched in order
+constexpr int kScriptCommands = 31;
+extern const std::array<ScriptCommand, kScriptCommands> scriptCommand;   // the 31 variables, searched in order
 
 void dkernel_defaultVariables();   // every demo variable back to the value a demo without it gets, and no place known
 

@@ -216,6 +216,7 @@ protected:
     {
         tex_freeAll();
         driver_start();
+        glDriver.settings.fastEffects = 0;   // the passes as specified; fast_effects_gl_test compares the faster ones
         mySection = &section;
         section.duration = 10;
         section.end = 10;

@@ -50,13 +50,15 @@ TEST(Kernel, BenchmarkScore)
     EXPECT_EQ(dkernel_benchScore(), "");
 }
 
-TEST(Kernel, ConfigurationTableHas30RowsInOrder)
+TEST(Kernel, ConfigurationTableHas31RowsInOrder)
 {
     EXPECT_STREQ(scriptCommand[0].name, "demo_name");
     EXPECT_STREQ(scriptCommand[13].name, "demo_end");
     EXPECT_STREQ(scriptCommand[14].name, "gl_fullscreen");
     EXPECT_STREQ(scriptCommand[28].name, "texture_detail");
     EXPECT_STREQ(scriptCommand[29].name, "beats_per_bar");
+    EXPECT_STREQ(scriptCommand[30].name, "gl_fast_effects");
+    EXPECT_EQ(scriptCommand[30].type, VarType::Int);
     EXPECT_EQ(scriptCommand[6].type, VarType::Float);
     EXPECT_EQ(scriptCommand[0].type, VarType::String);
 }
