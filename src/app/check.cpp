@@ -108,7 +108,7 @@ void drop_loads()
 void run_loads(std::vector<CheckProblem>& problems)
 {
     glDriver.settings.offscreen = true;   // also with a display: the check opens no window
-    if (std::string why = failure_of([] { gldrv_init(); }); !why.empty()) {
+    if (std::string why = failure_of([] { gldrv_init(false); }); !why.empty()) {
         problems.push_back({".", 0, why, false});
         return drop_loads();
     }

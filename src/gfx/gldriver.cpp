@@ -97,22 +97,22 @@ static void gldrv_openWindow(GlSettings& g)
     SDL_SetGamma(g.gamma, g.gamma, g.gamma);
 }
 
-// No window: a context of the window's size off screen. Fullscreen, gamma and multisampling
-// have nothing to act on there.
-static void gldrv_openOffscreen(GlSettings& g)
+// No window: a context of the window's size off screen (of one pixel where nothing will be
+// drawn). Fullscreen, gamma and multisampling have nothing to act on there.
+static void gldrv_openOffscreen(GlSettings& g, bool drawn)
 {
     std::string why;
-    if (!offscreen_open(g.width, g.height, g.zbuffer, g.stencil, why))
+    if (!offscreen_open(drawn ? g.width : 1, drawn ? g.height : 1, g.zbuffer, g.stencil, why))
         dkernel_error("Off-screen OpenGL context failed: %s", why.c_str());
     std::fprintf(stderr, "No display: rendering off screen.\n");
     g.multisampling = 0;
 }
 
-void gldrv_init()
+void gldrv_init(bool drawn)
 {
     GlDriver& d = glDriver;
     if (d.settings.offscreen)
-        gldrv_openOffscreen(d.settings);
+        gldrv_openOffscreen(d.settings, drawn);
     else
         gldrv_openWindow(d.settings);
     ++gldrv_contextSerial;
@@ -126,7 +126,7 @@ void gldrv_init()
     gldrv_initEXT();
     if (d.settings.info) gldrv_saveInfo();
     gldrv_initState();
-    gldrv_initViewport();
+    gldrv_initViewport(drawn);
 }
 
 int gldrv_checkEXT(const char* name)
@@ -266,7 +266,7 @@ void gldrv_computeGeometry()
 
 static bool is_power_of_two(int n) { return n > 1 && (n & (n - 1)) == 0; }
 
-void gldrv_initViewport()
+void gldrv_initViewport(bool drawn)
 {
     GlDriver& d = glDriver;
     // render targets are copied into at their lower-left corner with glCopyTexSubImage2D:
@@ -289,7 +289,7 @@ void gldrv_initViewport()
     gldrv_computeGeometry();
 
     auto target = [&] {
-        int t = tex_new(d.settings.rttWidth, d.settings.rttHeight, GL_RGB, 3);
+        int t = drawn ? tex_new(d.settings.rttWidth, d.settings.rttHeight, GL_RGB, 3) : tex_new(1, 1, GL_RGB, 3);
         tex_properties(t, kTexNoMipmaps | kTexClampToEdge);
         tex_upload(t);
         return t;

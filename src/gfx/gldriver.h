@@ -8,7 +8,9 @@
 // Window and context
 void gldrv_create();                       // defaults of the record; no GL or SDL call
 GlSettings gldrv_defaultSettings();        // the window settings a demo without gl_ variables gets
-void gldrv_init();                         // open the window and context, probe, default state, render targets
+// Open the window and context, probe, default state, render targets. Where nothing will be
+// drawn (the check mode) the render targets are one texel each: loads take only their names.
+void gldrv_init(bool drawn = true);
 void gldrv_initEXT();                      // limits, extension flags, capability report, required set
 int gldrv_checkEXT(const char* name);      // 1 when name occurs in the extension string
 void gldrv_saveInfo();                     // driver report on standard output
@@ -19,7 +21,7 @@ extern const char* (*gldrv_extensionString)();   // where the extension string i
 
 // Frame geometry, render targets and the per-frame bracket
 void gldrv_computeGeometry();              // viewport fields, letterbox height, rttU/rttV
-void gldrv_initViewport();                 // force low quality when needed, aspect, geometry, render targets
+void gldrv_initViewport(bool drawn = true);   // force low quality when needed, aspect, geometry, render targets
 void gldrv_initRender(int clear);          // start (1) or end (0) of the sections of a frame
 void gldrv_endRender();                    // GL error warning; low-quality stretch or letterbox lines
 void gldrv_swap();                         // glFlush and swap buffers
