@@ -379,6 +379,43 @@ void dkernel_applyOptions()
         std::fprintf(stderr, "Command line: debug 1 (the scripts said %d)\n", demoSystem.debug);
         demoSystem.debug = 1;
     }
+    dkernel_fitRenderTargets();
+}
+
+// The smallest power of two not below n, at most the render targets' limit.
+static int power_of_two_above(int n)
+{
+    int p = 2;
+    while (p < n && p < kMaxRenderTargetSide) p *= 2;
+    return p;
+}
+
+static bool set_by_scripts(const char* variable)
+{
+    const int row = variable_row(variable);
+    return row >= 0 && !variablePlace[row].file.empty();
+}
+
+// The render targets follow the window: a window that does not fit the default 1024 x 512
+// gets the next powers of two up on the side that is too large, so the picture is drawn at
+// the window's size rather than stretched from a smaller one. Windows that fit keep 1024 x
+// 512 (the default), so their frames stay as they were. The scripts' own gl_rttWidth,
+// gl_rttHeight or gl_lowquality, and --low, are left as they are.
+void dkernel_fitRenderTargets()
+{
+    GlDriver& d = glDriver;
+    const bool chosen = set_by_scripts("gl_rttWidth") || set_by_scripts("gl_rttHeight") ||
+                        set_by_scripts("gl_lowquality") || demoOptions.low;
+    const char* why = "as set";
+    if (!chosen) {
+        const int width = std::max(d.rttWidth, power_of_two_above(d.width));
+        const int height = std::max(d.rttHeight, power_of_two_above(d.height));
+        why = width == d.rttWidth && height == d.rttHeight ? "the window fits the default" : "grown to fit the window";
+        d.rttWidth = width;
+        d.rttHeight = height;
+    }
+    std::fprintf(stderr, "Render targets: %dx%d for the %dx%d window (%s)\n", d.rttWidth, d.rttHeight, d.width,
+                 d.height, why);
 }
 
 // The end of the last section of the played range; the loading screen is not counted.

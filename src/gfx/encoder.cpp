@@ -48,7 +48,7 @@ struct Encoder {
     std::vector<unsigned char> audioPending;   // samples not yet taken by the pipe
     size_t audioDone = 0;                      // bytes of audioPending already written
     std::string errorText;                     // what ffmpeg has said, not yet a whole line
-    std::string lastLine;                      // the last thing ffmpeg said
+    std::string firstError;                    // the first thing ffmpeg said
 };
 
 Encoder enc;
@@ -68,7 +68,7 @@ void close_fd(int& fd)
     fd = -1;
 }
 
-// Lines ffmpeg wrote go to the log as they come; the last is kept for the error message.
+// Lines ffmpeg wrote go to the log as they come; the first is kept for the error message.
 void take_errors(const char* text, size_t size)
 {
     enc.errorText.append(text, size);
@@ -79,7 +79,7 @@ void take_errors(const char* text, size_t size)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         std::fprintf(stderr, "ffmpeg: %s\n", line.c_str());
-        enc.lastLine = line;
+        if (enc.firstError.empty()) enc.firstError = line;   // the cause; what follows are its consequences
     }
 }
 
@@ -95,7 +95,7 @@ bool read_errors()
 std::string exit_reason(int status)
 {
     if (WIFSIGNALED(status)) return dkernel_format("ffmpeg was killed by signal %d", WTERMSIG(status));
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && enc.lastLine.empty()) return "ffmpeg could not be run";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && enc.firstError.empty()) return "ffmpeg could not be run";
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return dkernel_format("ffmpeg ended with status %d", WEXITSTATUS(status));
     return "";
 }
@@ -115,7 +115,7 @@ std::string wait_encoder()
     while (waitpid(enc.pid, &status, 0) < 0 && errno == EINTR) {}
     enc.pid = -1;
     std::string reason = exit_reason(status);
-    if (!reason.empty() && !enc.lastLine.empty()) reason += ": " + enc.lastLine;
+    if (!reason.empty() && !enc.firstError.empty()) reason += ": " + enc.firstError;
     return reason;
 }
 
@@ -165,7 +165,9 @@ void wait_pipes(bool forVideo)
             if (errno == EINTR) continue;
             encoder_failed(std::strerror(errno));
         }
-        if (fds[0].revents && !read_errors()) encoder_failed("ffmpeg stopped");
+        // ffmpeg says nothing but errors; after one it may wait for ever for more input
+        // before it ends, so the pipes are closed at once and its end awaited
+        if (fds[0].revents && (!read_errors() || !enc.firstError.empty())) encoder_failed("ffmpeg stopped");
         if (fds[1].revents & (POLLERR | POLLHUP)) encoder_failed("ffmpeg stopped reading the sound track");
         if (fds[1].revents) write_audio();
         if (fds[2].revents & (POLLERR | POLLHUP)) encoder_failed("ffmpeg stopped reading the frames");
