@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -35,6 +36,8 @@ struct Capture {
     std::vector<int16_t> samples;        // one frame's sound
     int64_t bytes = 0;                   // written into the recording's folder
     int frames = 0;                      // captured
+    double readSeconds = 0;              // an export's time reading frames back
+    double handSeconds = 0;              // and handing them to the encoder (waiting while it is behind)
 };
 
 Capture capture;
@@ -125,6 +128,23 @@ static std::string recorded_summary()
                           demoSystem.recordFps, progress_duration(wall).c_str(), wall > 0 ? seconds / wall : 0.0);
 }
 
+static double cpu_seconds()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Where an export's time went, for the log.
+static void log_export_times()
+{
+    std::fprintf(stderr,
+                 "Export: %.1f s in all; reading the frames back %.1f s, handing them to ffmpeg %.1f s (waiting while "
+                 "it is behind); processor time: the player %.1f s, ffmpeg %.1f s\n",
+                 progress_seconds(), capture.readSeconds, capture.handSeconds, cpu_seconds(), encoder_cpuSeconds());
+}
+
 static void end_export()
 {
     if (!dkernel_recordingOver()) {
@@ -134,6 +154,7 @@ static void end_export()
                       demoSystem.runTime, demoSystem.recordEnd, demoOptions.exportFile.c_str());
     }
     const int64_t size = encoder_close();
+    log_export_times();
     progress_end(dkernel_format("Wrote '%s': ", demoOptions.exportFile.c_str()) + recorded_summary() + ", " +
                  progress_size(double(size)));
 }
@@ -156,14 +177,19 @@ void capture_end()
 static void export_frame()
 {
     const int width = glDriver.width, height = glDriver.height;
-    capture.pixels.resize(size_t(width) * height * 3);
+    capture.pixels.resize(size_t(width) * height * 4);
+    const double start = progress_seconds();
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, capture.pixels.data());
+    // the framebuffer's own layout, copied as it is: several times quicker than RGB
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, capture.pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     const int64_t count = soundtrack_mix(demoSystem.frameCount, demoSystem.recordFps, capture.samples);
+    const double read = progress_seconds();
     encoder_frame(capture.pixels.data(), capture.samples.data(), size_t(count));
+    capture.readSeconds += read - start;
+    capture.handSeconds += progress_seconds() - read;
 }
 
 void gldrv_capture()

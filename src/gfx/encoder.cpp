@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,11 +45,12 @@ struct Encoder {
     pid_t pid = -1;
     int video = -1, audio = -1, errors = -1;   // our ends of the three pipes
     std::string path;
-    size_t frameBytes = 0;                     // width x height x 3, as ffmpeg was told
+    size_t frameBytes = 0;                     // width x height x 4, as ffmpeg was told
     std::vector<unsigned char> audioPending;   // samples not yet taken by the pipe
     size_t audioDone = 0;                      // bytes of audioPending already written
     std::string errorText;                     // what ffmpeg has said, not yet a whole line
     std::string firstError;                    // the first thing ffmpeg said
+    double cpuSeconds = 0;                     // ffmpeg's processor time, once it ended
 };
 
 Encoder enc;
@@ -112,7 +114,10 @@ std::string wait_encoder()
         close_fd(enc.errors);
     }
     int status = 0;
-    while (waitpid(enc.pid, &status, 0) < 0 && errno == EINTR) {}
+    struct rusage usage {};
+    while (wait4(enc.pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    enc.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     enc.pid = -1;
     std::string reason = exit_reason(status);
     if (!reason.empty() && !enc.firstError.empty()) reason += ": " + enc.firstError;
@@ -266,7 +271,7 @@ std::vector<std::string> encoder_arguments(const EncoderSettings& s)
     // the inputs are raw and fully described: nothing to probe, so ffmpeg reads neither pipe
     // ahead of the other before it starts (the samples come only with their frames)
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-                                  "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", dkernel_format("%dx%d", s.width, s.height),
+                                  "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", dkernel_format("%dx%d", s.width, s.height),
                                   "-framerate", dkernel_format("%.9g", s.fps), "-i", "pipe:0",
                                   "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", std::to_string(kSndMixRate), "-ac", "2",
                                   "-i", "pipe:3", "-map", "0:v", "-map", "1:a", "-vf", filter,
@@ -308,7 +313,7 @@ void encoder_open(const EncoderSettings& settings)
     ::close(errors[1]);
     enc = Encoder{};
     enc.path = settings.path;
-    enc.frameBytes = size_t(settings.width) * settings.height * 3;
+    enc.frameBytes = size_t(settings.width) * settings.height * 4;
     enc.video = video[1];
     enc.audio = audio[1];
     enc.errors = errors[0];
@@ -321,13 +326,13 @@ void encoder_open(const EncoderSettings& settings)
     for (int fd : {enc.video, enc.audio, enc.errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
 }
 
-void encoder_frame(const unsigned char* rgb, const int16_t* samples, size_t sampleFrames)
+void encoder_frame(const unsigned char* pixels, const int16_t* samples, size_t sampleFrames)
 {
     if (enc.pid <= 0) return;
     const auto* bytes = reinterpret_cast<const unsigned char*>(samples);
     enc.audioPending.insert(enc.audioPending.end(), bytes, bytes + sampleFrames * 4);
     write_audio();
-    write_video(rgb, enc.frameBytes);
+    write_video(pixels, enc.frameBytes);
 }
 
 int64_t encoder_close()
@@ -352,3 +357,5 @@ void encoder_abort()
 }
 
 bool encoder_isOpen() { return enc.pid > 0; }
+
+double encoder_cpuSeconds() { return enc.cpuSeconds; }

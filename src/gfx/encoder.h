@@ -44,11 +44,12 @@ struct EncoderSettings {
 std::vector<std::string> encoder_arguments(const EncoderSettings& settings);   // ffmpeg's command line
 
 void encoder_open(const EncoderSettings& settings);   // starts ffmpeg (fatal when it cannot start)
-// One frame: width x height RGB pixels, rows from the bottom up, and its samples (interleaved
+// One frame: width x height pixels as blue, green, red and a byte unused, rows from the bottom up, and its samples (interleaved
 // stereo). Fatal, naming the file, when the encoder has stopped.
-void encoder_frame(const unsigned char* rgb, const int16_t* samples, size_t sampleFrames);
+void encoder_frame(const unsigned char* pixels, const int16_t* samples, size_t sampleFrames);
 // Everything written and ffmpeg waited for; fatal, naming the file, when it failed. Returns
 // the file's size in bytes.
 int64_t encoder_close();
 void encoder_abort();   // after a failure elsewhere: ffmpeg ended, the unfinished file removed
 bool encoder_isOpen();
+double encoder_cpuSeconds();   // the processor time ffmpeg used, once encoder_close waited for it

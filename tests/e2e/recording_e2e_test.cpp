@@ -285,9 +285,14 @@ TEST(RecordingE2E, PlayShMakesAnMp4WithTheDemosSound)
     write_demo_base(dir, std::string(kSmall) + "record 0\nsound 1\ndemo_start 3\ndemo_end 5.5\n");
     fs::remove_all(dir.file("video"));
     dir.write("music.tvk", section_block("sound", 0, 40, 9, "string " + put_music(dir, Codec::Ogg) + "\n"));
-    const std::string mp4 = std::string(TRAVEK_SOURCE_DIR) + "/build/" + fs::path(dir.path()).filename().string() + ".mp4";
-    std::string cmd = "env -u DISPLAY '" TRAVEK_SOURCE_DIR "/play.sh' --no-build '" + dir.path() + "' >/dev/null 2>&1";
+    // beside the demo folder, named after it
+    const std::string mp4 = dir.path() + ".mp4";
+    const std::string said = dir.path() + ".said";
+    std::string cmd = "env -u DISPLAY '" TRAVEK_SOURCE_DIR "/play.sh' --no-build '" + dir.path() + "' >'" + said + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto text = read_bytes(said);
+    fs::remove(said);
+    EXPECT_TRUE(contains(std::string(text.begin(), text.end()), "The video is " + mp4 + "\n"));
     const std::string raw = dir.file("audio.raw");
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + mp4 + "' -f s16le -ac 2 -ar 44100 '" + raw + "'").c_str()), 0);
     fs::remove(mp4);
