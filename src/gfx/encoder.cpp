@@ -272,7 +272,7 @@ std::vector<std::string> encoder_arguments(const EncoderSettings& s)
     // ahead of the other before it starts (the samples come only with their frames)
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", dkernel_format("%dx%d", s.width, s.height),
-                                  "-framerate", dkernel_format("%.9g", s.fps), "-i", "pipe:0",
+                                  "-framerate", dkernel_format("%.6g", s.fps), "-i", "pipe:0",
                                   "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", std::to_string(kSndMixRate), "-ac", "2",
                                   "-i", "pipe:3", "-map", "0:v", "-map", "1:a", "-vf", filter,
                                   "-c:v", kind.videoCodec, "-pix_fmt", "yuv420p", "-crf", std::to_string(crf)};
