@@ -84,7 +84,7 @@ static void gldrv_openOffscreen(GlDriver& d)
     std::string why;
     if (!offscreen_open(d.width, d.height, d.zbuffer, d.stencil, why))
         dkernel_error("Off-screen OpenGL context failed: %s", why.c_str());
-    std::fprintf(stderr, "No display: rendering off screen.\n");
+    std::fprintf(stderr, offscreen_wanted() ? "No display: rendering off screen.\n" : "Rendering off screen, in no window.\n");
     d.multisampling = 0;
 }
 

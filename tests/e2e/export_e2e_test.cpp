@@ -120,6 +120,16 @@ TEST(ExportE2E, VideoHasTheFramesPicturesAndSoundOfTheRecording)
     }
 }
 
+TEST(ExportE2E, NoWindowIsOpenedWhereADisplayIsSet)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "gl_width 64\ngl_height 48\nsound 0\ndemo_end 0.4\n");
+    // a display that is not there: a window could not open
+    PlayerRun run = dir.run({"SDL_AUDIODRIVER=dummy", "DISPLAY=:4242"}, 120, {"--export", "x.mp4"});
+    ASSERT_EQ(run.status, 0) << run.terminalText << run.stderrText;
+    EXPECT_TRUE(contains(run.stderrText, "Rendering off screen, in no window.\n")) << run.stderrText;
+}
+
 TEST(ExportE2E, ContainersFollowTheExtension)
 {
     const struct {
