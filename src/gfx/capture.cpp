@@ -166,11 +166,12 @@ void capture_end()
     if (done.exporting) end_export();
     if (!done.recording) return;
     soundtrack_close();
+    // the last line for a whole recording; one stopped by an error ends with the error
+    if (!dkernel_recordingOver()) return progress_clear();
     struct stat st;
     const std::string track = demoOptions.recordFolder + "/" + kSoundtrackName;
     const int64_t bytes = done.bytes + (stat(track.c_str(), &st) == 0 ? st.st_size : 0);
-    std::string what = dkernel_recordingOver() ? "Recorded" : "Recording stopped:";
-    progress_end(dkernel_format("%s '%s': ", what.c_str(), demoOptions.recordFolder.c_str()) + recorded_summary() +
+    progress_end(dkernel_format("Recorded '%s': ", demoOptions.recordFolder.c_str()) + recorded_summary() +
                  ", " + progress_size(double(bytes)) + " with the sound track");
 }
 

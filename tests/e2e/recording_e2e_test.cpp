@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/demo.h"
+#include "base/report.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
@@ -327,7 +328,12 @@ TEST(RecordingE2E, RecordOptionOverridesTheScripts)
     EXPECT_FALSE(dir.exists("video"));
     EXPECT_TRUE(contains(run.stderrText, "Command line: record 1, frames and sound track into 'out/frames'\n"));
     EXPECT_TRUE(contains(run.stderrText, "Command line: record_fps 8\n"));
-    EXPECT_EQ(run.terminalText, "");
+    // the terminal shows the progress (not a tty: a line for each tenth of 5 frames) and what was written
+    const std::vector<std::string> shown = split_lines(run.terminalText);
+    ASSERT_EQ(shown.size(), 6u) << run.terminalText;
+    for (size_t i = 0; i < 5; i++)
+        EXPECT_EQ(shown[i].rfind(dkernel_format("Recording into 'out/frames': frame %zu of 5 (", i + 1), 0), 0u) << shown[i];
+    EXPECT_EQ(shown[5].rfind("Recorded 'out/frames': 0.62 s (5 frames at 8 per second), in ", 0), 0u) << shown[5];
 
     PlayerRun help = dir.run({}, 10, {"--help"});
     EXPECT_EQ(help.status, 0);
