@@ -153,7 +153,7 @@ static void end_export()
         dkernel_error("the export stopped at second %.2f, before its end at %.2f: the unfinished video '%s' was removed",
                       demoSystem.runTime, demoSystem.recordEnd, demoOptions.exportFile.c_str());
     }
-    const int64_t size = encoder_close();
+    const int64_t size = encoder_close(capture.frames / double(demoSystem.recordFps));
     log_export_times();
     progress_end(dkernel_format("Wrote '%s': ", demoOptions.exportFile.c_str()) + recorded_summary() + ", " +
                  progress_size(double(size)));

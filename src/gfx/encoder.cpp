@@ -11,11 +11,14 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +38,9 @@ constexpr int kDefaultCrfH264 = 20, kDraftCrfH264 = 28;   // visually clean; a q
 constexpr int kDefaultCrfVp9 = 32, kDraftCrfVp9 = 40;
 constexpr const char* kDefaultPreset = "veryfast";
 constexpr const char* kDraftPreset = "ultrafast";
-constexpr int kPipeBytes = 1 << 20;   // the largest pipe an unprivileged process may ask for
+constexpr int kPipeBytes = 1 << 20;
+constexpr double kFullDiskBytes = 1 << 20;   // less room than this left on the disk counts as full
+constexpr double kLengthTolerance = 0.1;   // seconds: the sound's last coded packet may reach past the pictures   // the largest pipe an unprivileged process may ask for
 
 // The x264 speed presets, fastest first; for VP9 the same names pick a deadline and cpu-used.
 constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
@@ -254,6 +259,7 @@ std::string encoder_pathProblem(const std::string& path)
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "there is no folder '" + folder + "'";
     if (access(folder.c_str(), W_OK | X_OK) != 0) return "the folder '" + folder + "' cannot be written";
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return "it is a link (nothing is written through one)";
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder";
     return "";
 }
@@ -335,7 +341,47 @@ void encoder_frame(const unsigned char* pixels, const int16_t* samples, size_t s
     write_video(pixels, enc.frameBytes);
 }
 
-int64_t encoder_close()
+namespace {
+
+// What ffprobe says the video's length is, in seconds; negative when it cannot read it.
+double probed_seconds(const std::string& path)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        execlp("ffprobe", "ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+               path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) text.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return -1;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// Whether the file's disk has (almost) no room left.
+bool disk_full(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    struct statvfs fs;
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+    return statvfs(folder.c_str(), &fs) == 0 && double(fs.f_bavail) * fs.f_frsize < kFullDiskBytes;
+}
+
+}  // namespace
+
+int64_t encoder_close(double seconds)
 {
     if (enc.pid <= 0) return 0;
     close_fd(enc.video);   // the end of the frames
@@ -345,6 +391,15 @@ int64_t encoder_close()
     if (!failure.empty()) encoder_failed(failure);
     struct stat st;
     if (stat(enc.path.c_str(), &st) != 0 || st.st_size == 0) encoder_failed("ffmpeg wrote nothing");
+    // ffmpeg 5.1 ends with status 0 when a full disk cuts the file short while it moves the
+    // index to the front (+faststart): the file is read back to see that it is whole
+    const double probed = probed_seconds(enc.path);
+    if (probed >= 0 && std::fabs(probed - seconds) <= kLengthTolerance) return int64_t(st.st_size);
+    std::string why = probed < 0 ? dkernel_format("the file ffmpeg wrote (%lld bytes) cannot be read back",
+                                                  static_cast<long long>(st.st_size))
+                                 : dkernel_format("the file ffmpeg wrote holds %.2f s, not %.2f s", probed, seconds);
+    if (disk_full(enc.path)) why += std::string(" (") + std::strerror(ENOSPC) + ", though ffmpeg did not say so)";
+    encoder_failed(why);
     return int64_t(st.st_size);
 }
 

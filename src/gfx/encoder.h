@@ -29,7 +29,7 @@ const VideoKind* encoder_kind(const std::string& path);   // by the extension (a
 std::string encoder_kindNames();                           // ".mp4, .mkv, .webm or .mov"
 bool encoder_isPreset(const std::string& name);            // an x264 speed preset, "ultrafast" to "veryslow"
 // Why the video cannot be written at path (an unknown extension, a missing or unwritable
-// folder, a folder of that name); empty when it can.
+// folder, a folder or a link of that name); empty when it can.
 std::string encoder_pathProblem(const std::string& path);
 
 struct EncoderSettings {
@@ -47,9 +47,9 @@ void encoder_open(const EncoderSettings& settings);   // starts ffmpeg (fatal wh
 // One frame: width x height pixels as blue, green, red and a byte unused, rows from the bottom up, and its samples (interleaved
 // stereo). Fatal, naming the file, when the encoder has stopped.
 void encoder_frame(const unsigned char* pixels, const int16_t* samples, size_t sampleFrames);
-// Everything written and ffmpeg waited for; fatal, naming the file, when it failed. Returns
-// the file's size in bytes.
-int64_t encoder_close();
+// Everything written and ffmpeg waited for; fatal, naming the file, when it failed or when
+// the file does not read back as seconds long (ffprobe). Returns the file's size in bytes.
+int64_t encoder_close(double seconds);
 void encoder_abort();   // after a failure elsewhere: ffmpeg ended, the unfinished file removed
 bool encoder_isOpen();
 double encoder_cpuSeconds();   // the processor time ffmpeg used, once encoder_close waited for it

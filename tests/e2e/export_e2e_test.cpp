@@ -3,6 +3,7 @@
 // that fills up never ends in success; the progress lines on the terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -158,6 +159,7 @@ TEST(ExportE2E, BadNamesAreOneErrorBeforeAnythingIsDrawn)
         {{"--export", "x.avi"}, "travek: --export 'x.avi': the name must end in .mp4, .mkv, .webm or .mov ("},
         {{"--export", "none/x.mp4"}, "travek: cannot export to 'none/x.mp4': there is no folder 'none'\n"},
         {{"--export", "taken.mp4"}, "travek: cannot export to 'taken.mp4': it is a folder\n"},
+        {{"--export", "link.mp4"}, "travek: cannot export to 'link.mp4': it is a link (nothing is written through one)\n"},
         {{"--export", "x.mp4", "--record", "v"}, "travek: --export and --record exclude each other ("},
         {{"--crf", "20"}, "travek: --crf applies to --export only ("},
         {{"--export", "x.mp4", "--preset", "quick"}, "travek: --preset 'quick' is none of ultrafast,"},
@@ -167,26 +169,37 @@ TEST(ExportE2E, BadNamesAreOneErrorBeforeAnythingIsDrawn)
         DemoFolder dir;
         write_demo_base(dir, "sound 0\ndemo_end 1\n");
         dir.mkdir("taken.mp4");
+        fs::create_symlink("elsewhere.mp4", dir.file("link.mp4"));
         PlayerRun run = dir.run({}, 60, c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.terminalText.rfind(c.message, 0), 0u) << run.terminalText;
         EXPECT_EQ(split_lines(run.terminalText).size(), 1u) << run.terminalText;
         EXPECT_FALSE(dir.exists("stderr.txt")) << "the demo was started";
         EXPECT_FALSE(dir.exists("x.mp4"));
+        EXPECT_FALSE(dir.exists("elsewhere.mp4"));
     }
 }
 
 TEST(ExportE2E, AFullDiskIsAnErrorNamingTheFile)
 {
+    // a folder of 16 kB, in a mount namespace of the test's own: the video needs about 54 kB
+    const std::string probe = "unshare --user --map-root-user --mount sh -c 'd=$(mktemp -d) && mount -t tmpfs -o "
+                              "size=64k tmpfs \"$d\"; r=$?; umount \"$d\" 2>/dev/null; rmdir \"$d\"; exit $r' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no tmpfs can be mounted here for the full disk";
     DemoFolder dir;
-    write_demo_base(dir, "gl_width 160\ngl_height 120\nsound 0\ndemo_end 4\n");
-    fs::create_symlink("/dev/full", dir.file("full.mp4"));   // every write fails: no space left
-    PlayerRun run = dir.run({"SDL_AUDIODRIVER=dummy"}, 120, {"--export", "full.mp4"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.terminalText, "Error: cannot write the video '" + dir.file("full.mp4") + "': ffmpeg"))
-        << run.terminalText;
-    EXPECT_TRUE(contains(run.terminalText, "No space left on device")) << run.terminalText;
-    EXPECT_FALSE(contains(run.terminalText, "Wrote '")) << run.terminalText;
+    write_flash_demo(dir);
+    dir.mkdir("small");
+    const std::string terminal = dir.path() + ".out";
+    const std::string script = "cd '" + dir.path() + "' && mount -t tmpfs -o size=16k tmpfs small && SDL_AUDIODRIVER=dummy "
+                               "timeout 120 '" TRAVEK_BIN "' --export small/x.mp4 >'" + terminal + "' 2>&1";
+    const int status = std::system(("unshare --user --map-root-user --mount sh -c \"" + script + "\"").c_str());
+    const auto bytes = read_bytes(terminal);
+    const std::string shown(bytes.begin(), bytes.end());
+    fs::remove(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << shown;
+    EXPECT_TRUE(contains(shown, "Error: cannot write the video '" + dir.file("small/x.mp4") + "': ")) << shown;
+    EXPECT_TRUE(contains(shown, "No space left on device")) << shown;
+    EXPECT_FALSE(contains(shown, "Wrote '")) << shown;
 }
 
 TEST(ExportE2E, AKilledEncoderIsAnErrorNamingTheFileAndLeavesNoVideo)

@@ -62,7 +62,9 @@ TEST(Encoder, ArgumentsCarryTheSizeRateQualityAndContainer)
 TEST(Encoder, PathsThatCannotBeWrittenAreRefused)
 {
     const std::string dir = std::filesystem::temp_directory_path() / "travek-export-test";
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/taken.mp4");
+    std::filesystem::create_symlink("/dev/null", dir + "/link.mp4");
     const struct {
         std::string path;
         std::string problem;
@@ -70,6 +72,7 @@ TEST(Encoder, PathsThatCannotBeWrittenAreRefused)
                  {dir + "/x.avi", "the name must end in .mp4, .mkv, .webm or .mov"},
                  {dir + "/none/x.mp4", "there is no folder '" + dir + "/none'"},
                  {dir + "/taken.mp4", "it is a folder"},
+                 {dir + "/link.mp4", "it is a link (nothing is written through one)"},
                  {dir + "/", "a file name is needed"}};
     for (const auto& c : cases) EXPECT_EQ(encoder_pathProblem(c.path), c.problem) << c.path;
     std::filesystem::remove_all(dir);
