@@ -183,7 +183,7 @@ static void export_frame()
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // the framebuffer's own layout, copied as it is: several times quicker than RGB
+    // the framebuffer's own layout (blue, green, red, unused): read without a conversion
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, capture.pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     const int64_t count = soundtrack_mix(demoSystem.frameCount, demoSystem.recordFps, capture.samples);

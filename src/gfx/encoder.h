@@ -6,7 +6,8 @@
 // a process of its own beside the renderer, on the other core, with no thread of ours; its
 // failures (a codec missing, a full disk, a crash) end that process, not the player, and
 // come back as its exit status and its last message; and the player links nothing new.
-// Copying a frame through a pipe costs well under a millisecond (see bench/export.sh).
+// Handing a frame to the pipe costs about a millisecond, waiting for ffmpeg included (the
+// export's line in stderr.txt says how long it took in all; see bench/export.sh).
 //
 // Both pipes are written without blocking and drained together (poll), so the encoder can
 // read whichever input it needs next: neither side waits on the other for ever.
