@@ -406,7 +406,7 @@ void dkernel_fitRenderTargets()
     GlDriver& d = glDriver;
     const bool chosen = set_by_scripts("gl_rttWidth") || set_by_scripts("gl_rttHeight") ||
                         set_by_scripts("gl_lowquality") || demoOptions.low;
-    const char* why = "as set";
+    const char* why = demoOptions.low ? "as --low chose" : "as set";
     if (!chosen) {
         const int width = std::max(d.rttWidth, power_of_two_above(d.width));
         const int height = std::max(d.rttHeight, power_of_two_above(d.height));
