@@ -40,8 +40,8 @@ constexpr double kBudget = 1.2;
 void plain_copy_unit_view()
 {
     const GlDriver& d = glDriver;
-    glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.frameTexture]->glId);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+    glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.targets.frameTexture]->glId);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.geometry.viewportX, d.geometry.viewportY, d.geometry.viewportWidth, d.geometry.viewportHeight);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -67,7 +67,7 @@ void plain_strips()
 {
     plain_copy_unit_view();
     glClear(GL_DEPTH_BUFFER_BIT);
-    const float u = glDriver.rttU / 39, v = glDriver.rttV / 39;
+    const float u = glDriver.geometry.rttU / 39, v = glDriver.geometry.rttV / 39;
     auto put = [&](int a, int b) { glTexCoord2f(a * u, b * v), glVertex2f(a / 39.f, b / 39.f); };
     for (int b = 0; b < 39; b++) {
         glBegin(GL_TRIANGLE_STRIP);
@@ -82,7 +82,7 @@ void plain_strips()
 void plain_quads()
 {
     plain_copy_unit_view();
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     auto put = [&](int i, int j) { glTexCoord2f(i * u / 20, j * v / 20), glVertex2f(i / 20.f, j / 20.f); };
     glBegin(GL_QUADS);
     for (int i = 0; i < 20; i++)
@@ -96,7 +96,7 @@ void plain_quads()
 void plain_evaluated()
 {
     plain_copy_unit_view();
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     // the frame's corners at (0, 0) and (1, 1) of the unit view, reached at u and v of the grid
     const GLfloat corners[12] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0};
     const GLfloat tex[8] = {0, 0, 0, 1, 1, 0, 1, 1};
@@ -266,8 +266,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // the window 640 x 480 without the panoramic band: the frame is the whole window
     const bool open = bench_openWindow([] {
-        demoSystem.bpm = 120;
-        glDriver.width = 640, glDriver.height = 480, glDriver.panoramic = 0;
+        demoSystem.config.bpm = 120;
+        glDriver.settings.width = 640, glDriver.settings.height = 480, glDriver.settings.panoramic = 0;
     });
     if (!open) return 1;
     start_effects();

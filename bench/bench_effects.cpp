@@ -44,12 +44,12 @@ constexpr double kBudget = 1.1;     // the glow against its bare passes
 void frame_copy()
 {
     const GlDriver& d = glDriver;
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.geometry.viewportX, d.geometry.viewportY, d.geometry.viewportWidth, d.geometry.viewportHeight);
 }
 
 void quad(float du, float dv)
 {
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     glTexCoord2f(du, dv), glVertex2f(0, 0);
     glTexCoord2f(du + u, dv), glVertex2f(1, 0);
     glTexCoord2f(du + u, dv + v), glVertex2f(1, 1);
@@ -70,8 +70,8 @@ void unit_view()
 // quads each, and the untouched frame added on top.
 void bare_glow_passes()
 {
-    const GLuint frame = tex_array[demoSystem.frameTexture]->glId, aux = tex_array[demoSystem.auxTexture]->glId;
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const GLuint frame = tex_array[demoSystem.targets.frameTexture]->glId, aux = tex_array[demoSystem.targets.auxTexture]->glId;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     glBindTexture(GL_TEXTURE_2D, aux);
     frame_copy();
     glDisable(GL_DEPTH_TEST);
@@ -114,7 +114,7 @@ void bare_glow_passes()
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (float o : {1.f, 2.f, 4.f, 8.f}) {
-        const float du = o / glDriver.rttWidth, dv = o / glDriver.rttHeight;
+        const float du = o / glDriver.settings.rttWidth, dv = o / glDriver.settings.rttHeight;
         frame_copy();
         glBegin(GL_QUADS);
         glColor4f(0, 0, 0, 0.5f), quad(-du, 0);
@@ -141,7 +141,7 @@ void bare_glow_passes()
 // One blended full-screen textured quad of the frame texture.
 void textured_quad()
 {
-    glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.frameTexture]->glId);
+    glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.targets.frameTexture]->glId);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -159,7 +159,7 @@ void textured_quad()
 // One blur half as plain calls: the frame copied, then drawn back blended.
 void copy_and_draw()
 {
-    glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.frameTexture]->glId);
+    glBindTexture(GL_TEXTURE_2D, tex_array[demoSystem.targets.frameTexture]->glId);
     frame_copy();
     textured_quad();
 }

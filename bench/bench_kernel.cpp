@@ -30,8 +30,8 @@ void open_window()
 void make_sections(int running, int waiting)
 {
     section_clearAll();
-    demoSystem.runTime = 0;
-    demoSystem.demoEnd = 0;
+    demoSystem.clock.runTime = 0;
+    demoSystem.config.demoEnd = 0;
     for (int i = 0; i < running + waiting; i++) {
         Section& s = section_new();
         s.type = getSectionByName("efxColor");

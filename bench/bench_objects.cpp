@@ -220,7 +220,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!bench_openWindow([] { glDriver.width = kWidth, glDriver.height = kHeight, glDriver.panoramic = 0; }))
+    if (!bench_openWindow([] { glDriver.settings.width = kWidth, glDriver.settings.height = kHeight, glDriver.settings.panoramic = 0; }))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nShaded sphere at %d x %d, frames per second (median frame) and ratio to the bare program:\n",

@@ -542,7 +542,7 @@ static std::vector<CheckProblem> check_demo_read()
 
     // the loading pass needs a loading section before it loads anything
     bool loading = false;
-    for (const Section* s = demoSystem.sectionList; s; s = s->next) loading = loading || s->type == 0;
+    for (const Section* s = demoSystem.timeline.sectionList; s; s = s->next) loading = loading || s->type == 0;
     if (!loading) problems.push_back({".", 0, "Loading section not found", false});
 
     const std::vector<CheckProblem> sections = check_sections([](const Section&) { return true; });
@@ -623,7 +623,7 @@ std::vector<CheckProblem> check_sections(const std::function<bool(const Section&
     static Checker* warnedTo = nullptr;
     warnedTo = &checker;
     report_setWarningObserver([](const std::string& message) { warnedTo->warned(message); });
-    for (const Section* s = demoSystem.sectionList; s; s = s->next) {
+    for (const Section* s = demoSystem.timeline.sectionList; s; s = s->next) {
         if (!pick(*s)) continue;
         std::string why = failure_of([&] { checker.section(*s); });
         if (!why.empty()) checker.problems.push_back({s->scriptFile, s->scriptLine, why, false});

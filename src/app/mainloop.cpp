@@ -18,12 +18,12 @@ void (*dkernel_beforeFrame)() = nullptr;
 void dkernel_mainLoop()
 {
     DemoSystem& ds = demoSystem;
-    if (ds.debug) {
+    if (ds.config.debug) {
         std::printf("\n%s", log_separator);
         std::printf("main demo loop!\n");
         std::printf("\n%s", log_separator);
     }
-    while (!ds.exitDemo) {
+    while (!ds.clock.exitDemo) {
         SDL_Event event;
         if (SDL_PollEvent(&event)) {
             eventHandler(event);
@@ -32,7 +32,7 @@ void dkernel_mainLoop()
             try {
                 dkernel_doExec();
             } catch (const DemoQuit&) {
-                ds.exitDemo = 1;   // stopped inside a long frame: the rest of it is not drawn
+                ds.clock.exitDemo = 1;   // stopped inside a long frame: the rest of it is not drawn
             }
         }
     }
@@ -48,22 +48,22 @@ bool mouseTaken = false;   // the pointer was put at the window centre at the pr
 void read_mouse()
 {
     DemoSystem& ds = demoSystem;
-    const bool flying = ds.mouseFlying;
-    ds.mouseFlying = 0;
+    const bool flying = ds.frame.mouseFlying;
+    ds.frame.mouseFlying = 0;
     if (!flying) {
         mouseTaken = false;
-        ds.mouseDX = ds.mouseDY = 0;
-        ds.mouseButtons = 0;
+        ds.input.mouseDX = ds.input.mouseDY = 0;
+        ds.input.mouseButtons = 0;
         return;
     }
     int x = 0, y = 0;
-    ds.mouseButtons = SDL_GetMouseState(&x, &y);
-    ds.mouseX = x;
-    ds.mouseY = y;
+    ds.input.mouseButtons = SDL_GetMouseState(&x, &y);
+    ds.input.mouseX = x;
+    ds.input.mouseY = y;
     // the first frame only centres the pointer: where it was is no turn of the camera
-    ds.mouseDX = mouseTaken ? glDriver.width / 2 - x : 0;
-    ds.mouseDY = mouseTaken ? glDriver.height / 2 - y : 0;
-    SDL_WarpMouse(glDriver.width / 2, glDriver.height / 2);
+    ds.input.mouseDX = mouseTaken ? glDriver.settings.width / 2 - x : 0;
+    ds.input.mouseDY = mouseTaken ? glDriver.settings.height / 2 - y : 0;
+    SDL_WarpMouse(glDriver.settings.width / 2, glDriver.settings.height / 2);
     mouseTaken = true;
 }
 
@@ -75,31 +75,31 @@ void dkernel_doExec()
 
     read_mouse();
 
-    if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
-        if (ds.loop) {
+    if (ds.config.demoEnd > 0 && ds.clock.runTime > ds.config.demoEnd) {
+        if (ds.config.loop) {
             dkernel_restart();
-        } else if (ds.debug) {
-            ds.runTime = ds.demoEnd;
+        } else if (ds.config.debug) {
+            ds.clock.runTime = ds.config.demoEnd;
             dkernel_pause();
         } else {
-            ds.exitDemo = 1;
+            ds.clock.exitDemo = 1;
             return;
         }
     }
 
-    if (ds.state) {
+    if (ds.clock.state) {
         process_sectionQueues();
         pause_timer();
-        if (ds.state & kStateRewind) {
-            ds.runTime -= 10 * ds.frameTime;
-            if (ds.runTime < ds.demoStart) {
-                ds.runTime = ds.demoStart;
+        if (ds.clock.state & kStateRewind) {
+            ds.clock.runTime -= 10 * ds.clock.frameTime;
+            if (ds.clock.runTime < ds.config.demoStart) {
+                ds.clock.runTime = ds.config.demoStart;
                 dkernel_pause();
             }
-        } else if (ds.state & kStateForward) {
-            ds.runTime += 10 * ds.frameTime;
-            if (ds.demoEnd > 0 && ds.runTime > ds.demoEnd) {
-                ds.runTime = ds.demoEnd;
+        } else if (ds.clock.state & kStateForward) {
+            ds.clock.runTime += 10 * ds.clock.frameTime;
+            if (ds.config.demoEnd > 0 && ds.clock.runTime > ds.config.demoEnd) {
+                ds.clock.runTime = ds.config.demoEnd;
                 dkernel_pause();
             }
         }
@@ -110,5 +110,5 @@ void dkernel_doExec()
     }
 
     glColor4f(1, 1, 1, 1);
-    if (ds.sound) sound_update();
+    if (ds.config.sound) sound_update();
 }

@@ -317,67 +317,67 @@ void dkernel_applyOptions()
 {
     const DemoOptions& o = demoOptions;
     if (o.record) {
-        demoSystem.record = 1;
+        demoSystem.config.record = 1;
         std::fprintf(stderr, "Command line: record 1, frames and sound track into '%s'\n", o.recordFolder.c_str());
     }
     if (!o.exportFile.empty()) {
-        demoSystem.record = 1;
+        demoSystem.config.record = 1;
         std::fprintf(stderr, "Command line: record 1, frames and sound track encoded into '%s'\n", o.exportFile.c_str());
     }
     if (o.recordFps > 0) {
-        demoSystem.recordFps = o.recordFps;
+        demoSystem.config.recordFps = o.recordFps;
         std::fprintf(stderr, "Command line: record_fps %g\n", o.recordFps);
     }
     if (o.hasStart) {
-        std::fprintf(stderr, "Command line: demo_start %g (the scripts said %g)\n", o.start, demoSystem.demoStart);
-        demoSystem.demoStart = o.start;
+        std::fprintf(stderr, "Command line: demo_start %g (the scripts said %g)\n", o.start, demoSystem.config.demoStart);
+        demoSystem.config.demoStart = o.start;
     }
     if (o.hasEnd) {
-        std::fprintf(stderr, "Command line: demo_end %g (the scripts said %g)\n", o.end, demoSystem.demoEnd);
-        demoSystem.demoEnd = o.end;
+        std::fprintf(stderr, "Command line: demo_end %g (the scripts said %g)\n", o.end, demoSystem.config.demoEnd);
+        demoSystem.config.demoEnd = o.end;
     }
     // only a start the command line moved is refused: a plain start keeps what the scripts say
-    if ((o.hasStart || o.hasEnd) && demoSystem.demoEnd > 0 && demoSystem.demoStart >= demoSystem.demoEnd)
-        throw UsageError(dkernel_format("demo_start %g is not before demo_end %g", demoSystem.demoStart,
-                                        demoSystem.demoEnd));
+    if ((o.hasStart || o.hasEnd) && demoSystem.config.demoEnd > 0 && demoSystem.config.demoStart >= demoSystem.config.demoEnd)
+        throw UsageError(dkernel_format("demo_start %g is not before demo_end %g", demoSystem.config.demoStart,
+                                        demoSystem.config.demoEnd));
     GlDriver& d = glDriver;
     if (o.width > 0) {
         std::fprintf(stderr, "Command line: gl_width %d, gl_height %d (the scripts said %dx%d)\n", o.width,
-                     o.height, d.width, d.height);
-        d.width = o.width;
-        d.height = o.height;
+                     o.height, d.settings.width, d.settings.height);
+        d.settings.width = o.width;
+        d.settings.height = o.height;
     }
     if (o.fullscreen >= 0) {
-        std::fprintf(stderr, "Command line: gl_fullscreen %d (the scripts said %d)\n", o.fullscreen, d.fullscreen);
-        d.fullscreen = o.fullscreen;
+        std::fprintf(stderr, "Command line: gl_fullscreen %d (the scripts said %d)\n", o.fullscreen, d.settings.fullscreen);
+        d.settings.fullscreen = o.fullscreen;
     }
     if (o.low) {
         // half the window; render targets (powers of two) no larger than it, so the frame is
         // drawn in its corner at that size and stretched over the window at the end of every frame
-        int width = std::max(kMinWindow / 2, d.width / 2), height = std::max(kMinWindow / 2, d.height / 2);
-        int rttWidth = std::min(d.rttWidth, power_of_two_below(width));
-        int rttHeight = std::min(d.rttHeight, power_of_two_below(height));
+        int width = std::max(kMinWindow / 2, d.settings.width / 2), height = std::max(kMinWindow / 2, d.settings.height / 2);
+        int rttWidth = std::min(d.settings.rttWidth, power_of_two_below(width));
+        int rttHeight = std::min(d.settings.rttHeight, power_of_two_below(height));
         std::fprintf(stderr,
                      "Command line: --low: gl_width %d, gl_height %d, gl_rttWidth %d, gl_rttHeight %d, "
                      "gl_lowquality 1 (the scripts said %dx%d, render targets %dx%d, gl_lowquality %d)\n",
-                     width, height, rttWidth, rttHeight, d.width, d.height, d.rttWidth, d.rttHeight, d.lowquality);
-        d.width = width;
-        d.height = height;
-        d.rttWidth = rttWidth;
-        d.rttHeight = rttHeight;
-        d.lowquality = 1;
+                     width, height, rttWidth, rttHeight, d.settings.width, d.settings.height, d.settings.rttWidth, d.settings.rttHeight, d.settings.lowquality);
+        d.settings.width = width;
+        d.settings.height = height;
+        d.settings.rttWidth = rttWidth;
+        d.settings.rttHeight = rttHeight;
+        d.settings.lowquality = 1;
     }
     if (o.noSound) {
-        std::fprintf(stderr, "Command line: sound 0 (the scripts said %d)\n", demoSystem.sound);
-        demoSystem.sound = 0;
+        std::fprintf(stderr, "Command line: sound 0 (the scripts said %d)\n", demoSystem.config.sound);
+        demoSystem.config.sound = 0;
     }
     if (o.loop) {
-        std::fprintf(stderr, "Command line: loop 1 (the scripts said %d)\n", demoSystem.loop);
-        demoSystem.loop = 1;
+        std::fprintf(stderr, "Command line: loop 1 (the scripts said %d)\n", demoSystem.config.loop);
+        demoSystem.config.loop = 1;
     }
     if (o.debug) {
-        std::fprintf(stderr, "Command line: debug 1 (the scripts said %d)\n", demoSystem.debug);
-        demoSystem.debug = 1;
+        std::fprintf(stderr, "Command line: debug 1 (the scripts said %d)\n", demoSystem.config.debug);
+        demoSystem.config.debug = 1;
     }
     dkernel_fitRenderTargets();
 }
@@ -408,21 +408,21 @@ void dkernel_fitRenderTargets()
                         set_by_scripts("gl_lowquality") || demoOptions.low;
     const char* why = demoOptions.low ? "as --low chose" : "as set";
     if (!chosen) {
-        const int width = std::max(d.rttWidth, power_of_two_above(d.width));
-        const int height = std::max(d.rttHeight, power_of_two_above(d.height));
-        why = width == d.rttWidth && height == d.rttHeight ? "the window fits the default" : "grown to fit the window";
-        d.rttWidth = width;
-        d.rttHeight = height;
+        const int width = std::max(d.settings.rttWidth, power_of_two_above(d.settings.width));
+        const int height = std::max(d.settings.rttHeight, power_of_two_above(d.settings.height));
+        why = width == d.settings.rttWidth && height == d.settings.rttHeight ? "the window fits the default" : "grown to fit the window";
+        d.settings.rttWidth = width;
+        d.settings.rttHeight = height;
     }
-    std::fprintf(stderr, "Render targets: %dx%d for the %dx%d window (%s)\n", d.rttWidth, d.rttHeight, d.width,
-                 d.height, why);
+    std::fprintf(stderr, "Render targets: %dx%d for the %dx%d window (%s)\n", d.settings.rttWidth, d.settings.rttHeight, d.settings.width,
+                 d.settings.height, why);
 }
 
 // The end of the last section of the played range; the loading screen is not counted.
 static float last_section_end()
 {
-    float last = demoSystem.demoStart;
-    for (const Section* s = demoSystem.sectionList; s; s = s->next)
+    float last = demoSystem.config.demoStart;
+    for (const Section* s = demoSystem.timeline.sectionList; s; s = s->next)
         if (s->type != 0 && dkernel_inPlayedRange(*s)) last = std::max(last, s->end);
     return last;
 }
@@ -440,28 +440,28 @@ std::vector<SettingProblem> dkernel_settingProblems()
     }
     if (tex_detail < 0 || tex_detail > 5)
         problem("texture_detail", dkernel_format("texture_detail %d is out of range (0 to 5)", tex_detail));
-    if (!demoSystem.record || !problems.empty()) return problems;
+    if (!demoSystem.config.record || !problems.empty()) return problems;
 
     // a recording must end: it neither loops nor pauses at its end, and its clock must advance
     const DemoSystem& ds = demoSystem;
-    if (!(ds.recordFps > 0)) problem("record_fps", dkernel_format("record_fps %f must be greater than 0", ds.recordFps));
-    else if (ds.recordFps > kMaxRecordFps)
-        problem("record_fps", dkernel_format("record_fps %g is more than %g frames per second", ds.recordFps, kMaxRecordFps));
-    else if (ds.demoEnd < 0)
-        problem("demo_end", dkernel_format("demo_end %g is below 0: a recording needs an end", ds.demoEnd));
+    if (!(ds.config.recordFps > 0)) problem("record_fps", dkernel_format("record_fps %f must be greater than 0", ds.config.recordFps));
+    else if (ds.config.recordFps > kMaxRecordFps)
+        problem("record_fps", dkernel_format("record_fps %g is more than %g frames per second", ds.config.recordFps, kMaxRecordFps));
+    else if (ds.config.demoEnd < 0)
+        problem("demo_end", dkernel_format("demo_end %g is below 0: a recording needs an end", ds.config.demoEnd));
     else {
         const float recordEnd = dkernel_recordEnd();
-        float far = std::max(std::fabs(ds.demoStart), std::fabs(recordEnd));
-        if (!(far + 1.0f / ds.recordFps > far))
+        float far = std::max(std::fabs(ds.config.demoStart), std::fabs(recordEnd));
+        if (!(far + 1.0f / ds.config.recordFps > far))
             problem("record_fps", dkernel_format("record_fps %g is too fine for a demo clock at %g seconds: the frames "
-                                                 "would not advance", ds.recordFps, far));
+                                                 "would not advance", ds.config.recordFps, far));
     }
     return problems;
 }
 
 float dkernel_recordEnd()
 {
-    return demoSystem.demoEnd > 0 ? demoSystem.demoEnd : last_section_end();
+    return demoSystem.config.demoEnd > 0 ? demoSystem.config.demoEnd : last_section_end();
 }
 
 // Settings whose values would make the player misbehave are refused before the window opens.
@@ -475,11 +475,11 @@ void dkernel_checkSettings()
         if (!place.file.empty()) report_locate(error, place.file, place.line);
         throw error;
     }
-    if (!demoSystem.record) return;
+    if (!demoSystem.config.record) return;
     // the second a recording ends: demo_end, or when that is 0, the end of the last section
-    demoSystem.recordEnd = dkernel_recordEnd();
-    if (demoSystem.demoEnd == 0)
+    demoSystem.config.recordEnd = dkernel_recordEnd();
+    if (demoSystem.config.demoEnd == 0)
         std::fprintf(stderr, "Recording: demo_end is 0, the recording ends with the last section at %.2f\n",
-                     demoSystem.recordEnd);
+                     demoSystem.config.recordEnd);
 }
 

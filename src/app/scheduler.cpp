@@ -72,7 +72,7 @@ void loading_draw(bool force)
     const Uint32 now = SDL_GetTicks();
     if (!force && now - loadingDrawnAt < kLoadingRedrawMs) return;
     loadingDrawnAt = now;
-    section_call(*demoSystem.loadingSection, sectionFunction[0].render);
+    section_call(*demoSystem.timeline.loadingSection, sectionFunction[0].render);
     gldrv_checkError("the loading screen");
 }
 
@@ -81,8 +81,8 @@ void loading_poll(EventHandler handleEvent)
 {
     SDL_Event event;
     if (SDL_PollEvent(&event)) handleEvent(event);
-    if (dkernel_stopRequested()) demoSystem.exitDemo = 1;
-    if (demoSystem.exitDemo) throw DemoQuit{};
+    if (dkernel_stopRequested()) demoSystem.clock.exitDemo = 1;
+    if (demoSystem.clock.exitDemo) throw DemoQuit{};
 }
 
 // The load of one played section; an error in a file it names, or in its counts, sends the
@@ -100,7 +100,7 @@ void load_section(Section* s)
 // The loading section read last: it drives the loading screen.
 Section* find_loadingSection()
 {
-    Section* loading = demoSystem.sectionList;
+    Section* loading = demoSystem.timeline.sectionList;
     while (loading && loading->type != 0) loading = loading->next;
     if (!loading) dkernel_error("Loading section not found");
     return loading;
@@ -118,126 +118,126 @@ std::vector<int> sectionTextures;
 
 bool dkernel_inPlayedRange(const Section& s)
 {
-    return (demoSystem.demoEnd > s.start || demoSystem.demoEnd == 0) && s.end > demoSystem.demoStart;
+    return (demoSystem.config.demoEnd > s.start || demoSystem.config.demoEnd == 0) && s.end > demoSystem.config.demoStart;
 }
 
 void init_sectionQueues(EventHandler handleEvent)
 {
     DemoSystem& ds = demoSystem;
     Uint32 startTicks = SDL_GetTicks();
-    if (ds.debug) {
+    if (ds.config.debug) {
         std::printf("\n%s", log_separator);
         std::printf("loading: start\n");
     }
 
     Section* loading = find_loadingSection();
-    ds.loadingSection = loading;
+    ds.timeline.loadingSection = loading;
 
-    ds.loadedCount = ds.preloadCount = ds.loadCount = 0;
+    ds.timeline.loadedCount = ds.timeline.preloadCount = ds.timeline.loadCount = 0;
     const SectionType& screen = sectionFunction[0];
     section_call(*loading, screen.preload);
     section_call(*loading, screen.load);
     section_call(*loading, screen.init);
     loading_draw(true);
 
-    ds.readyQueue = ds.runQueue = nullptr;
-    if (ds.debug) std::printf("loading: section setup complete, %.2f seconds\n", loading_clock(startTicks));
+    ds.timeline.readyQueue = ds.timeline.runQueue = nullptr;
+    if (ds.config.debug) std::printf("loading: section setup complete, %.2f seconds\n", loading_clock(startTicks));
 
-    for (Section* s = ds.sectionList; s; s = s->next) {
+    for (Section* s = ds.timeline.sectionList; s; s = s->next) {
         // the loading section counts and is loaded (again) like any other; it leaves the
         // ready queue after the load step and never joins the timeline
         if (!dkernel_inPlayedRange(*s)) continue;
-        ds.loadCount++;
+        ds.timeline.loadCount++;
         section_loadSplines(*s);
-        queue_insert<ReadyLinks>(ds.readyQueue, s);
+        queue_insert<ReadyLinks>(ds.timeline.readyQueue, s);
     }
 
-    ds.preloadCount += kSectionTypeCount - 1;
-    if (ds.debug) {
+    ds.timeline.preloadCount += kSectionTypeCount - 1;
+    if (ds.config.debug) {
         std::printf("loading: build ready queue, %.2f seconds\n", loading_clock(startTicks));
-        std::printf("loading: %d sections to be preloaded\n", ds.preloadCount);
+        std::printf("loading: %d sections to be preloaded\n", ds.timeline.preloadCount);
     }
 
     for (int type = 1; type < kSectionTypeCount; type++) {
         section_call(*loading, sectionFunction[type].preload);
-        ds.loadedCount++;
-        loading_draw(type == kSectionTypeCount - 1 && !ds.readyQueue);   // the last step shows the full bar
+        ds.timeline.loadedCount++;
+        loading_draw(type == kSectionTypeCount - 1 && !ds.timeline.readyQueue);   // the last step shows the full bar
         loading_poll(handleEvent);
     }
 
-    if (ds.debug) {
+    if (ds.config.debug) {
         std::printf("loading: sections preloaded, %.2f seconds\n", loading_clock(startTicks));
-        std::printf("loading: %d sections to be loaded\n", ds.loadCount);
+        std::printf("loading: %d sections to be loaded\n", ds.timeline.loadCount);
     }
 
     {
         TextureClaims claims;
-        for (Section* s = ds.readyQueue; s; s = s->readyNext) {
+        for (Section* s = ds.timeline.readyQueue; s; s = s->readyNext) {
             load_section(s);
-            ds.loadedCount++;
+            ds.timeline.loadedCount++;
             loading_draw(s->readyNext == nullptr);   // the last draw shows the full bar
             loading_poll(handleEvent);
         }
     }
-    if (loading->readyNext || loading->readyPrev || ds.readyQueue == loading)
-        queue_unlink<ReadyLinks>(ds.readyQueue, loading);
+    if (loading->readyNext || loading->readyPrev || ds.timeline.readyQueue == loading)
+        queue_unlink<ReadyLinks>(ds.timeline.readyQueue, loading);
 
-    if (ds.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
+    if (ds.config.debug) std::printf("\nloading: sections loaded, %.2f seconds\n", loading_clock(startTicks));
     section_call(*loading, screen.end);
 }
 
 void reload_sectionQueues()
 {
     DemoSystem& ds = demoSystem;
-    ds.loadingSection = find_loadingSection();
-    ds.readyQueue = ds.runQueue = nullptr;
-    ds.loadCount = ds.loadedCount = 0;
-    for (Section* s = ds.sectionList; s; s = s->next) {
-        if (s == ds.loadingSection || !dkernel_inPlayedRange(*s)) continue;
-        ds.loadCount++;
+    ds.timeline.loadingSection = find_loadingSection();
+    ds.timeline.readyQueue = ds.timeline.runQueue = nullptr;
+    ds.timeline.loadCount = ds.timeline.loadedCount = 0;
+    for (Section* s = ds.timeline.sectionList; s; s = s->next) {
+        if (s == ds.timeline.loadingSection || !dkernel_inPlayedRange(*s)) continue;
+        ds.timeline.loadCount++;
         section_loadSplines(*s);
-        queue_insert<ReadyLinks>(ds.readyQueue, s);
+        queue_insert<ReadyLinks>(ds.timeline.readyQueue, s);
     }
     TextureClaims claims;
-    for (Section* s = ds.readyQueue; s; s = s->readyNext) {
+    for (Section* s = ds.timeline.readyQueue; s; s = s->readyNext) {
         load_section(s);
-        ds.loadedCount++;
+        ds.timeline.loadedCount++;
     }
-    ds.readyQueue = nullptr;   // the queues are built at the current second by reinit_sectionQueues
+    ds.timeline.readyQueue = nullptr;   // the queues are built at the current second by reinit_sectionQueues
 }
 
 void process_sectionQueues()
 {
     DemoSystem& ds = demoSystem;
 
-    for (Section* s = ds.runQueue; s;) {
+    for (Section* s = ds.timeline.runQueue; s;) {
         Section* next = s->runNext;
-        if (ds.runTime >= s->end) {
-            queue_unlink<RunLinks>(ds.runQueue, s);
+        if (ds.clock.runTime >= s->end) {
+            queue_unlink<RunLinks>(ds.timeline.runQueue, s);
             call(s, &SectionType::end);
         }
         s = next;
     }
 
-    while (ds.readyQueue && ds.readyQueue->start <= ds.runTime) {
-        Section* s = ds.readyQueue;
-        queue_unlink<ReadyLinks>(ds.readyQueue, s);
+    while (ds.timeline.readyQueue && ds.timeline.readyQueue->start <= ds.clock.runTime) {
+        Section* s = ds.timeline.readyQueue;
+        queue_unlink<ReadyLinks>(ds.timeline.readyQueue, s);
         // a window that passed completely between two frames is dropped without any call
-        if (ds.runTime < s->end) {
-            s->elapsed = ds.runTime - s->start;
+        if (ds.clock.runTime < s->end) {
+            s->elapsed = ds.clock.runTime - s->start;
             call(s, &SectionType::init);
-            queue_insert<RunLinks>(ds.runQueue, s);
+            queue_insert<RunLinks>(ds.timeline.runQueue, s);
         }
     }
 
     gldrv_initRender(1);
-    ds.currentCamera = nullptr;
+    ds.frame.currentCamera = nullptr;
 
-    for (Section* s = ds.runQueue; s; s = s->runNext) {
-        if (s->end > ds.runTime) {
+    for (Section* s = ds.timeline.runQueue; s; s = s->runNext) {
+        if (s->end > ds.clock.runTime) {
             tex_reset_bind();
             call(s, &SectionType::render);
-            s->elapsed = ds.runTime - s->start;
+            s->elapsed = ds.clock.runTime - s->start;
         } else {
             dkernel_warn("Finished section not detected");
         }
@@ -245,12 +245,12 @@ void process_sectionQueues()
 
     gldrv_initRender(0);
     // recorded frames show what the user sees: in low quality after the stretch
-    if (ds.record && !glDriver.lowquality) gldrv_capture();
+    if (ds.config.record && !glDriver.settings.lowquality) gldrv_capture();
     gldrv_endRender();
-    if (ds.record && glDriver.lowquality) gldrv_capture();
-    if (ds.showFps)
+    if (ds.config.record && glDriver.settings.lowquality) gldrv_capture();
+    if (ds.config.showFps)
         drawFps();
-    else if (ds.showTiming)
+    else if (ds.config.showTiming)
         drawTiming();
     drawBanner();
     gldrv_swap();
@@ -259,18 +259,18 @@ void process_sectionQueues()
 void reinit_sectionQueues()
 {
     DemoSystem& ds = demoSystem;
-    Section* running = ds.runQueue;
-    ds.readyQueue = ds.runQueue = nullptr;
+    Section* running = ds.timeline.runQueue;
+    ds.timeline.readyQueue = ds.timeline.runQueue = nullptr;
     while (running) {
         Section* next = running->runNext;
         call(running, &SectionType::end);
         running = next;
     }
-    for (Section* s = ds.sectionList; s; s = s->next) {
+    for (Section* s = ds.timeline.sectionList; s; s = s->next) {
         s->elapsed = 0;
         s->readyNext = s->readyPrev = s->runNext = s->runPrev = nullptr;
         // only sections the loading pass loaded may start
-        if (s != ds.loadingSection && dkernel_inPlayedRange(*s) && s->end > ds.runTime)
-            queue_insert<ReadyLinks>(ds.readyQueue, s);
+        if (s != ds.timeline.loadingSection && dkernel_inPlayedRange(*s) && s->end > ds.clock.runTime)
+            queue_insert<ReadyLinks>(ds.timeline.readyQueue, s);
     }
 }

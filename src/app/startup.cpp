@@ -59,8 +59,8 @@ void dkernel_loadPoll()
             while (SDL_PollEvent(&event)) eventHandler(event);
         }
     }
-    if (dkernel_stopRequested()) demoSystem.exitDemo = 1;
-    if (demoSystem.exitDemo) throw DemoQuit{};
+    if (dkernel_stopRequested()) demoSystem.clock.exitDemo = 1;
+    if (demoSystem.clock.exitDemo) throw DemoQuit{};
 }
 
 // Shutdown steps that have run, so that each is safe before its subsystem started.
@@ -70,9 +70,9 @@ static bool recording = false;
 
 void dkernel_getArguments(int argc, char** argv)
 {
-    demoSystem.argc = argc;
-    demoSystem.argv = argv;
-    if (argc > 1) demoSystem.dataFolder = argv[1];
+    demoSystem.args.argc = argc;
+    demoSystem.args.argv = argv;
+    if (argc > 1) demoSystem.args.dataFolder = argv[1];
 }
 
 void dkernel_loadScripts()
@@ -95,15 +95,15 @@ void dkernel_configDialog() {}
 void dkernel_initDemo()
 {
     dkernel_checkSettings();
-    if (demoSystem.record) {
+    if (demoSystem.config.record) {
         recording = true;
         capture_begin();
     }
     videoStarted = true;
     // a recording needs no window; an export never opens one
-    glDriver.offscreen = !demoOptions.exportFile.empty() || (demoSystem.record && offscreen_wanted());
+    glDriver.offscreen = !demoOptions.exportFile.empty() || (demoSystem.config.record && offscreen_wanted());
     gldrv_init();
-    if (demoSystem.sound) {
+    if (demoSystem.config.sound) {
         soundStarted = true;
         sound_init();
     }
@@ -116,15 +116,15 @@ void dkernel_initDemo()
 
 std::string dkernel_benchScore()
 {
-    if (!(demoSystem.runTime > 0)) return "";
+    if (!(demoSystem.clock.runTime > 0)) return "";
     // 60 frames per second scores 10000
-    double score = demoSystem.frameCount / demoSystem.runTime * 10000.0 / 60.0;
+    double score = demoSystem.clock.frameCount / demoSystem.clock.runTime * 10000.0 / 60.0;
     return dkernel_format("Score: %.2f", score);
 }
 
 void dkernel_closeDemo()
 {
-    if (demoSystem.sound && soundStarted) {
+    if (demoSystem.config.sound && soundStarted) {
         soundStarted = false;
         sound_end();
     }
@@ -138,7 +138,7 @@ void dkernel_closeDemo()
         tex_freeAll();
         gldrv_close();
     }
-    if (demoSystem.bench) {
+    if (demoSystem.config.bench) {
         std::string score = dkernel_benchScore();
         if (!score.empty()) std::printf("%s\n", score.c_str());
     }

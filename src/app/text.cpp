@@ -68,7 +68,7 @@ void pixel_viewBegin()
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, glDriver.width, glDriver.height, 0, -1, 1);
+    glOrtho(0, glDriver.settings.width, glDriver.settings.height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -116,14 +116,14 @@ void glPrintf(Font font, const char* format, ...)
     pixel_viewEnd();
 }
 
-void drawFps() { glPrintf(debugFont, "fps %.0f", demoSystem.fpsValue); }
+void drawFps() { glPrintf(debugFont, "fps %.0f", demoSystem.clock.fpsValue); }
 
 std::string text_timingString()
 {
     const DemoSystem& ds = demoSystem;
-    return dkernel_format("fps %.0f\n%d - %.1f/%.1f\nsound %0.1f%% chan %d\ntexmem %.2fM\n%s", ds.fpsValue,
-                          ds.frameCount, ds.runTime, ds.demoEnd, sound_cpu(), sound_channels(),
-                          tex_get_used_memory() / 1048576.0, dkernel_stateName(ds.state));
+    return dkernel_format("fps %.0f\n%d - %.1f/%.1f\nsound %0.1f%% chan %d\ntexmem %.2fM\n%s", ds.clock.fpsValue,
+                          ds.clock.frameCount, ds.clock.runTime, ds.config.demoEnd, sound_cpu(), sound_channels(),
+                          tex_get_used_memory() / 1048576.0, dkernel_stateName(ds.clock.state));
 }
 
 void drawTiming() { glPrintf(debugFont, "%s", text_timingString().c_str()); }
@@ -201,7 +201,7 @@ std::vector<std::string> text_wrap(const std::string& text, size_t width, size_t
 void drawBanner()
 {
     if (text_banner.empty() || debugFont.texture < 0 || !(debugFont.size > 0)) return;
-    const float width = static_cast<float>(glDriver.width), height = static_cast<float>(glDriver.height);
+    const float width = static_cast<float>(glDriver.settings.width), height = static_cast<float>(glDriver.settings.height);
     Font font = debugFont;
     font.size = std::clamp(height / kBannerLinesPerHeight, kBannerMinSize, kBannerMaxSize);
     const float pitch = font.size * kBannerLineStep;

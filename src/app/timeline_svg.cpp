@@ -288,13 +288,13 @@ TimelineInput timeline_fromDemo()
 {
     const DemoSystem& ds = demoSystem;
     TimelineInput in;
-    in.title = ds.demoName;
-    in.demoStart = ds.demoStart, in.demoEnd = ds.demoEnd;
-    in.playStart = demoOptions.hasStart ? demoOptions.start : ds.demoStart;
-    in.playEnd = demoOptions.hasEnd ? demoOptions.end : ds.demoEnd;
-    in.bpm = ds.bpm, in.beatsPerBar = ds.beatsPerBar;
+    in.title = ds.config.demoName;
+    in.demoStart = ds.config.demoStart, in.demoEnd = ds.config.demoEnd;
+    in.playStart = demoOptions.hasStart ? demoOptions.start : ds.config.demoStart;
+    in.playEnd = demoOptions.hasEnd ? demoOptions.end : ds.config.demoEnd;
+    in.bpm = ds.config.bpm, in.beatsPerBar = ds.config.beatsPerBar;
     const Section* music = nullptr;
-    for (const Section* s = ds.sectionList; s; s = s->next) {
+    for (const Section* s = ds.timeline.sectionList; s; s = s->next) {
         TimelineBar b;
         b.type = sectionFunction[s->type].name;
         b.where = report_shownPath(s->scriptFile) + ":" + std::to_string(s->scriptLine);
@@ -305,7 +305,7 @@ TimelineInput timeline_fromDemo()
             b.warning = "no end";
         else if (!(s->duration > 0))
             b.warning = "end before start";
-        else if (ds.demoEnd > 0 && s->start >= ds.demoEnd && !b.loading)
+        else if (ds.config.demoEnd > 0 && s->start >= ds.config.demoEnd && !b.loading)
             b.warning = "after the demo's end";
         in.bars.push_back(b);
         // the music: the earliest sound section of the played range
@@ -354,7 +354,7 @@ int timeline_main(const std::string& path, const std::string& folder)
         return 1;
     }
     int sections = 0;
-    for (const Section* s = demoSystem.sectionList; s; s = s->next) sections++;
+    for (const Section* s = demoSystem.timeline.sectionList; s; s = s->next) sections++;
     if (!timeline_write(path, why)) {
         std::fprintf(stderr, "travek: cannot write the timeline '%s': %s\n", path.c_str(), why.c_str());
         return 1;

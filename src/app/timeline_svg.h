@@ -32,7 +32,7 @@ struct TimelineInput {
 
 std::string timeline_svg(const TimelineInput& input);   // the whole SVG document
 
-// The input from the sections read (demoSystem.sectionList) and the variables; the music's
+// The input from the sections read (demoSystem.timeline.sectionList) and the variables; the music's
 // loudness is read from the file of the played sound section (kept from the last call while
 // the file is unchanged).
 TimelineInput timeline_fromDemo();

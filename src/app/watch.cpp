@@ -143,7 +143,7 @@ void keep_flights(Section* oldList)
         return nullptr;
     };
     std::map<std::string, int> counted;
-    for (Section* s = demoSystem.sectionList; s; s = s->next) {
+    for (Section* s = demoSystem.timeline.sectionList; s; s = s->next) {
         if (s->type != camera) continue;
         Section* old = nth_camera(oldList, s->scriptFile, counted[s->scriptFile]++);
         if (old) camera_keepFlight(*old, *s);
@@ -179,7 +179,7 @@ void report_unplayed()
 {
     const auto unplayed = [](const Section& s) { return s.type != 0 && !dkernel_inPlayedRange(s); };
     bool any = false;
-    for (const Section* s = demoSystem.sectionList; s && !any; s = s->next) any = unplayed(*s);
+    for (const Section* s = demoSystem.timeline.sectionList; s && !any; s = s->next) any = unplayed(*s);
     if (!any) return;
     for (const CheckProblem& p : check_sections(unplayed)) {
         watch_say("Watch: outside the played range: " +
@@ -312,7 +312,7 @@ void watch_poll()
     watch.lastLook = now;
     std::string first;
     if (!follow_folder() || !look_settled(first)) return;
-    std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.runTime);
+    std::fprintf(stderr, "Watch: '%s' changed at %.2f s\n", first.c_str(), demoSystem.clock.runTime);
     // reading big files again takes a while, and playback stops meanwhile: one frame first,
     // with the band saying so, so that the picture that stays on screen explains the pause
     if (const long long bytes = changed_bytes(); bytes >= kSlowReloadBytes) {
@@ -435,7 +435,7 @@ bool watch_reload()
     const bool mended = !text_banner.empty();
     text_banner.clear();
     const std::string line = dkernel_format("Watch: reloaded in %.3f s; playing on at %.2f s%s\n",
-                                            (SDL_GetTicks() - began) * 0.001f, ds.runTime,
+                                            (SDL_GetTicks() - began) * 0.001f, ds.clock.runTime,
                                             mended ? " (the error is mended)" : "");
     std::fputs(line.c_str(), stderr);
     report_toTerminal(line);

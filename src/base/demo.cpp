@@ -15,7 +15,7 @@
 
 DemoSystem demoSystem;
 // warnings name the second of the demo clock
-static const bool warningsReadTheClock = (report_clock = &demoSystem.runTime, true);
+static const bool warningsReadTheClock = (report_clock = &demoSystem.clock.runTime, true);
 DemoOptions demoOptions;
 
 void dkernel_resetDemo()
@@ -24,7 +24,7 @@ void dkernel_resetDemo()
     demoOptions = DemoOptions{};
 }
 
-bool dkernel_recordingOver() { return demoSystem.record && demoSystem.runTime > demoSystem.recordEnd; }
+bool dkernel_recordingOver() { return demoSystem.config.record && demoSystem.clock.runTime > demoSystem.config.recordEnd; }
 
 const char* const stateStr[6] = {"play", "play - RW", "play - FF", "paused", "paused - RW", "paused - FF"};
 

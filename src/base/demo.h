@@ -82,11 +82,11 @@ struct DemoSystem {
 extern DemoSystem demoSystem;    // written by the kernel; read by every module
 
 // The held-key table as the tuning keys of sections read it.
-inline bool dkernel_keyHeld(int key) { return demoSystem.keys[key] != 0; }
+inline bool dkernel_keyHeld(int key) { return demoSystem.input.keys[key] != 0; }
 inline bool dkernel_keyTake(int key)   // a held key counts once: it reads as released until pressed again
 {
-    bool held = demoSystem.keys[key] != 0;
-    demoSystem.keys[key] = 0;
+    bool held = demoSystem.input.keys[key] != 0;
+    demoSystem.input.keys[key] = 0;
     return held;
 }
 

@@ -105,7 +105,7 @@ ZoomFrame zoom_frame(const ZoomParams& z)
 // active unit.
 void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
 {
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     const float ax = cx - 0.5f, ay = 0.5f - cy;
     // an enlarged copy reaches as far past the frame as its zoom: every texel there holds the edge
     if (!multipass) {
@@ -132,7 +132,7 @@ void draw_zoomed_copies(int n, float s, float cx, float cy, int multipass)
 // Adds the untouched frame kept in auxTexture on top of what the glows drew.
 void add_aux_frame()
 {
-    tex_bind(demoSystem.auxTexture);
+    tex_bind(demoSystem.targets.auxTexture);
     glBlendFunc(GL_ONE, GL_ONE);
     glColor4f(1, 1, 1, 1);
     gldrv_texscreenquad();
@@ -162,7 +162,7 @@ void render_efxBoxBlur()
         dkernel_getSpline(0, s.elapsed, sample.data());
         v.radius = sample[0];
     }
-    render_boxblur_ext(demoSystem.frameTexture, v.radius);
+    render_boxblur_ext(demoSystem.targets.frameTexture, v.radius);
     glClear(GL_DEPTH_BUFFER_BIT);
     overlay_end(OverlayBlend::On);
 }
@@ -181,7 +181,7 @@ void render_efxHighPassFilter()
 {
     const auto& v = mySection->varsAs<HighPassVars>();
     overlay_begin(OverlayBlend::On);
-    render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
+    render_highpassfilter_ext(demoSystem.targets.frameTexture, v.red, v.green, v.blue, v.passes);
     // the depth buffer is left as it is: later sections may still draw against it
     overlay_end(OverlayBlend::On);
 }
@@ -201,12 +201,12 @@ void render_efxGlow()
 {
     const auto& v = mySection->varsAs<GlowVars>();
     // keep the untouched frame; the filters work on frameTexture
-    tex_bind(demoSystem.auxTexture);
+    tex_bind(demoSystem.targets.auxTexture);
     gldrv_copyColorBuffer();
     overlay_begin(OverlayBlend::On);
-    render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
+    render_highpassfilter_ext(demoSystem.targets.frameTexture, v.red, v.green, v.blue, v.passes);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    render_boxblur(demoSystem.frameTexture, v.radius);
+    render_boxblur(demoSystem.targets.frameTexture, v.radius);
     add_aux_frame();
     glClear(GL_DEPTH_BUFFER_BIT);
     overlay_end(OverlayBlend::On);
@@ -227,7 +227,7 @@ void render_efxRadialBlur()
     const ZoomFrame f = zoom_frame(z);
     // without a blend line the copies overwrite each other: the most enlarged one remains
     overlay_begin(OverlayBlend::Section);
-    tex_bind(demoSystem.frameTexture);
+    tex_bind(demoSystem.targets.frameTexture);
     glColor4f(1, 1, 1, f.alpha);
     draw_zoomed_copies(z.copies, f.strength, f.cx, f.cy, z.multipass);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -249,10 +249,10 @@ void render_efxRadialGlow()
 {
     Section& s = *mySection;
     const auto& v = s.varsAs<RadialGlowVars>();
-    tex_bind(demoSystem.auxTexture);
+    tex_bind(demoSystem.targets.auxTexture);
     gldrv_copyColorBuffer();
     overlay_begin(OverlayBlend::On);
-    render_highpassfilter_ext(demoSystem.frameTexture, v.red, v.green, v.blue, v.passes);
+    render_highpassfilter_ext(demoSystem.targets.frameTexture, v.red, v.green, v.blue, v.passes);
     const ZoomFrame f = zoom_frame(v.zoom);
     if (s.blend)
         glBlendFunc(s.blendSrc, s.blendDst);
@@ -272,7 +272,7 @@ void load_efxMotionBlur()
     Section& s = *mySection;
     if (s.paramCount != 2) section_error("2 params needed");
     auto vars = std::make_unique<MotionBlurVars>();
-    vars->texture = tex_new(glDriver.rttWidth, glDriver.rttHeight, GL_RGB, 3);
+    vars->texture = tex_new(glDriver.settings.rttWidth, glDriver.settings.rttHeight, GL_RGB, 3);
     tex_properties(vars->texture, kTexNoMipmaps | kTexClamp | kTexModulate);
     tex_upload(vars->texture);
     vars->alphaStart = s.param[0], vars->alphaEnd = s.param[1];
@@ -299,7 +299,7 @@ void render_efxMotionBlur()
 void load_efxMotionBlurAccum()
 {
     Section& s = *mySection;
-    if (!glDriver.accum) section_error("accum buffer is not active");
+    if (!glDriver.settings.accum) section_error("accum buffer is not active");
     if (s.paramCount != 1) section_error("1 param needed");
     auto vars = std::make_unique<MotionBlurAccumVars>();
     vars->factor = s.param[0];
@@ -330,7 +330,7 @@ void render_efxAccum()
     glClear(GL_DEPTH_BUFFER_BIT);
     overlay_begin(OverlayBlend::Section);
     glColor4f(1, 1, 1, section_lerp(v.alphaStart, v.alphaEnd));
-    tex_bind(demoSystem.frameTexture);
+    tex_bind(demoSystem.targets.frameTexture);
     gldrv_copyColorBuffer();
     for (int i = 0; i < v.copies; i++) gldrv_texscreenquad();
     overlay_end(OverlayBlend::Section);

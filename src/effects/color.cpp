@@ -96,7 +96,7 @@ void render_efxInverse()
 
 void preload_efxBlackWhite()
 {
-    blackWhiteTexture = tex_new(glDriver.rttWidth, glDriver.rttHeight, GL_LUMINANCE, 1);
+    blackWhiteTexture = tex_new(glDriver.settings.rttWidth, glDriver.settings.rttHeight, GL_LUMINANCE, 1);
     tex_properties(blackWhiteTexture, kTexNoMipmaps | kTexClamp);
     tex_upload(blackWhiteTexture);
 }

@@ -27,7 +27,7 @@ namespace {
 // The frame copied into frameTexture; the texture stays bound for the drawing that follows.
 void copy_frame()
 {
-    tex_bind(demoSystem.frameTexture);
+    tex_bind(demoSystem.targets.frameTexture);
     gldrv_copyColorBuffer();
 }
 
@@ -143,7 +143,7 @@ void render_mesh_coord(unsigned mode, int i, int j, float elapsed, float bpm, do
 
 void preload_efxDeform()
 {
-    const float w = static_cast<float>(glDriver.width), h = static_cast<float>(glDriver.height);
+    const float w = static_cast<float>(glDriver.settings.width), h = static_cast<float>(glDriver.settings.height);
     deformCamera = camera_init(1);
     camera_target(deformCamera, w / 2, h / 2, 0);
     camera_locate(deformCamera, w / 2, h / 2, h / 2);
@@ -168,7 +168,7 @@ void load_efxDeform()
     if (n < 2 || n > maxOrder) section_error("grid size %d out of range 2 to %d (the driver's largest evaluator order)", n, maxOrder);
     if (vars->stepsUp == 0 || vars->stepsAcross == 0) section_error("mesh steps must be 1 to 255");
 
-    const float w = static_cast<float>(glDriver.width), h = static_cast<float>(glDriver.height);
+    const float w = static_cast<float>(glDriver.settings.width), h = static_cast<float>(glDriver.settings.height);
     vars->rest.resize(3 * n * n);
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
@@ -200,7 +200,7 @@ void render_efxDeform()
     }
 
     // the first parameter runs up a column (consecutive points), the second across the columns
-    glMap2f(GL_MAP2_VERTEX_3, 0, glDriver.rttV, 3, n, 0, glDriver.rttU, 3 * n, n, v.current.data());
+    glMap2f(GL_MAP2_VERTEX_3, 0, glDriver.geometry.rttV, 3, n, 0, glDriver.geometry.rttU, 3 * n, n, v.current.data());
     // texture coordinate = (second parameter, first parameter)
     static constexpr GLfloat texCorners[8] = {0, 0, 0, 1, 1, 0, 1, 1};
     glMap2f(GL_MAP2_TEXTURE_COORD_2, 0, 1, 2, 2, 0, 1, 4, 2, texCorners);
@@ -237,7 +237,7 @@ void render_efxSwirl()
 
     // texture coordinates from this frame's geometry, so that a narrowed viewport's copy is
     // addressed as it was taken
-    const float su = glDriver.rttU / (kSwirlPoints - 1), tv = glDriver.rttV / (kSwirlPoints - 1);
+    const float su = glDriver.geometry.rttU / (kSwirlPoints - 1), tv = glDriver.geometry.rttV / (kSwirlPoints - 1);
     float x = 0;
     for (int a = 0; a < kSwirlPoints; a++, x += kSwirlStep) {
         float y = 0;
@@ -304,9 +304,9 @@ void render_efxRenderMesh()
     for (int i = 0; i < kMeshPoints; i++)
         for (int j = 0; j < kMeshPoints; j++) {
             double x = 0, y = 0;
-            render_mesh_coord(v.mode, i, j, s.elapsed, demoSystem.bpm, x, y);
+            render_mesh_coord(v.mode, i, j, s.elapsed, demoSystem.config.bpm, x, y);
             MeshPoint& p = v.grid[i * kMeshPoints + j];
-            p.s = static_cast<float>(x * glDriver.rttU), p.t = static_cast<float>(y * glDriver.rttV);
+            p.s = static_cast<float>(x * glDriver.geometry.rttU), p.t = static_cast<float>(y * glDriver.geometry.rttV);
         }
 
     copy_frame();
@@ -342,8 +342,8 @@ void render_efxViewport()
     GlDriver& d = glDriver;
     SplineSample sample{};
     dkernel_getSpline(0, s.elapsed, sample.data());
-    v.x = section_paramInt(d.width * sample[0]), v.y = section_paramInt(d.height * sample[1]);
-    v.width = section_paramInt(d.width * sample[2]), v.height = section_paramInt(d.height * sample[3]);
+    v.x = section_paramInt(d.settings.width * sample[0]), v.y = section_paramInt(d.settings.height * sample[1]);
+    v.width = section_paramInt(d.settings.width * sample[2]), v.height = section_paramInt(d.settings.height * sample[3]);
     if (v.colorFlag) {
         dkernel_getSpline(1, s.elapsed, sample.data());
         for (int c = 0; c < 4; c++) v.color[c] = sample[c];
@@ -352,13 +352,13 @@ void render_efxViewport()
     // one pixel narrower and lower than asked; at least one pixel, and never more than a
     // render target holds, so that the copies of later sections stay inside their texture
     auto shrink = [](int size, int limit) { return size <= 1 ? 1 : size - 1 > limit ? limit : size - 1; };
-    const int w = shrink(v.width, d.rttWidth), h = shrink(v.height, d.rttHeight);
+    const int w = shrink(v.width, d.settings.rttWidth), h = shrink(v.height, d.settings.rttHeight);
     glViewport(v.x, v.y, w, h);
     // the driver recomputes the geometry at the end of the frame
-    d.viewportX = v.x, d.viewportY = v.y;
-    d.viewportWidth = w, d.viewportHeight = h;
-    d.rttU = static_cast<float>(w) / d.rttWidth;
-    d.rttV = static_cast<float>(h) / d.rttHeight;
+    d.geometry.viewportX = v.x, d.geometry.viewportY = v.y;
+    d.geometry.viewportWidth = w, d.geometry.viewportHeight = h;
+    d.geometry.rttU = static_cast<float>(w) / d.settings.rttWidth;
+    d.geometry.rttV = static_cast<float>(h) / d.settings.rttHeight;
 
     if (v.colorFlag) {
         glColor4fv(v.color);

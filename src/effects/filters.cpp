@@ -34,7 +34,7 @@ int amplify_quad_limit()
 // One full-screen quad with the frame's coordinates on both units.
 void emit_frame_quad_multi()
 {
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0, 0), glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0, 0), glVertex2f(0, 0);
     glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u, 0), glMultiTexCoord2fARB(GL_TEXTURE1_ARB, u, 0), glVertex2f(1, 0);
     glMultiTexCoord2fARB(GL_TEXTURE0_ARB, u, v), glMultiTexCoord2fARB(GL_TEXTURE1_ARB, u, v), glVertex2f(1, 1);
@@ -61,7 +61,7 @@ std::vector<float> filter_blurOffsets(float radius)
 
 void drawOffsetQuad(float du, float dv, float alpha)
 {
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     // in GL_REPLACE mode only the alpha of this colour reaches the fragment
     glColor4f(0, 0, 0, alpha);
     glTexCoord2f(du, dv), glVertex2f(0, 0);
@@ -72,7 +72,7 @@ void drawOffsetQuad(float du, float dv, float alpha)
 
 void drawOffsetQuadMulti(float du, float dv)
 {
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     const float corner[4][2] = {{0, 0}, {u, 0}, {u, v}, {0, v}};
     const float vertex[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; i++) {
@@ -86,7 +86,7 @@ void render_boxblur(int texture, float radius)
 {
     tex_bind(texture);
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
-        const float du = o / glDriver.rttWidth, dv = o / glDriver.rttHeight;
+        const float du = o / glDriver.settings.rttWidth, dv = o / glDriver.settings.rttHeight;
         // alpha 0.5 then 0.33 over the frame leaves about a third of each of the three taps
         gldrv_copyColorBufferEdges(tap_reach(o));
         glBegin(GL_QUADS);
@@ -125,7 +125,7 @@ void render_boxblur_ext(int texture, float radius)
 
     glColor4f(1, 1, 1, 0.33f);
     for (float o = 1; o != 0; o = filter_nextBlurOffset(o, radius)) {
-        const float du = o / glDriver.rttWidth, dv = o / glDriver.rttHeight;
+        const float du = o / glDriver.settings.rttWidth, dv = o / glDriver.settings.rttHeight;
         // unit 1 is active: the copy lands in the same texture that both units sample
         gldrv_copyColorBufferEdges(tap_reach(o));
         glBegin(GL_QUADS);

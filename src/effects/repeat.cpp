@@ -34,7 +34,7 @@ float repetition_window(const RepeatVars& v) { return std::min(v.length, v.perio
 // below their resolution, so the steps are bounded.
 void skip_past_repetitions(Section& r, const RepeatVars& v)
 {
-    const float now = demoSystem.runTime, window = repetition_window(v);
+    const float now = demoSystem.clock.runTime, window = repetition_window(v);
     if (now < r.start + window) return;
     const double periods = std::floor((static_cast<double>(now) - (r.start + window)) / v.period) + 1;
     r.start = static_cast<float>(r.start + periods * v.period);
@@ -49,7 +49,7 @@ void skip_past_repetitions(Section& r, const RepeatVars& v)
 // of the next one (a length of at least the period): that one then begins in the same frame.
 bool repetition_over(const RepeatVars& v)
 {
-    const float now = demoSystem.runTime;
+    const float now = demoSystem.clock.runTime;
     return now > v.repetitionEnd || now >= v.repeated.start + v.period;
 }
 
@@ -120,7 +120,7 @@ void render_efxRepeat()
         v.running = 0;
     }
     if (!v.running) {
-        if (demoSystem.runTime < r.start) return;
+        if (demoSystem.clock.runTime < r.start) return;
         r.elapsed = v.offset;
         section_call(r, repeated_type(r).init);
         v.repetitionEnd = r.start + repetition_window(v);

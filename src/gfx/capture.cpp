@@ -49,7 +49,7 @@ constexpr int kScreenshotNames = 100;   // screen00.tga to screen99.tga
 // Returns the reason of a failure, empty when the file was written.
 std::string capture_window(const std::string& path)
 {
-    const int width = glDriver.width, height = glDriver.height;
+    const int width = glDriver.settings.width, height = glDriver.settings.height;
     if (width <= 0 || height <= 0) return dkernel_format("the window is %d x %d pixels", width, height);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
 
@@ -60,7 +60,7 @@ std::string capture_window(const std::string& path)
     glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 
-    return tga_save_bgr(path, pixels.data(), width, height, demoSystem.compressTga);
+    return tga_save_bgr(path, pixels.data(), width, height, demoSystem.config.compressTga);
 }
 
 void make_record_folder()
@@ -82,7 +82,7 @@ std::string capture_frameName(int frame)
 static int frames_in_range()
 {
     const DemoSystem& ds = demoSystem;
-    return int(std::floor((double(ds.recordEnd) - ds.demoStart) * ds.recordFps + 1e-6)) + 1;
+    return int(std::floor((double(ds.config.recordEnd) - ds.config.demoStart) * ds.config.recordFps + 1e-6)) + 1;
 }
 
 static void begin_progress(const std::string& label)
@@ -90,8 +90,8 @@ static void begin_progress(const std::string& label)
     ProgressState state;
     state.label = label;
     state.total = frames_in_range();
-    state.fps = demoSystem.recordFps;
-    state.startSecond = demoSystem.demoStart;
+    state.fps = demoSystem.config.recordFps;
+    state.startSecond = demoSystem.config.demoStart;
     progress_begin(state);
 }
 
@@ -101,9 +101,9 @@ void capture_begin()
     if (!demoOptions.exportFile.empty()) {
         EncoderSettings settings;
         settings.path = demoOptions.exportFile;
-        settings.width = glDriver.width;
-        settings.height = glDriver.height;
-        settings.fps = demoSystem.recordFps;
+        settings.width = glDriver.settings.width;
+        settings.height = glDriver.settings.height;
+        settings.fps = demoSystem.config.recordFps;
         settings.crf = demoOptions.crf;
         settings.preset = demoOptions.preset;
         settings.draft = demoOptions.low;
@@ -115,7 +115,7 @@ void capture_begin()
         return;
     }
     make_record_folder();
-    soundtrack_open(demoOptions.recordFolder + "/" + kSoundtrackName, demoSystem.recordFps);
+    soundtrack_open(demoOptions.recordFolder + "/" + kSoundtrackName, demoSystem.config.recordFps);
     capture.recording = true;
     begin_progress("Recording into '" + demoOptions.recordFolder + "'");
 }
@@ -123,9 +123,9 @@ void capture_begin()
 // The seconds recorded, the time it took and the speed, for the last line.
 static std::string recorded_summary()
 {
-    const double seconds = capture.frames / double(demoSystem.recordFps), wall = progress_seconds();
+    const double seconds = capture.frames / double(demoSystem.config.recordFps), wall = progress_seconds();
     return dkernel_format("%.2f s (%d frames at %g per second), in %s, %.2fx real time", seconds, capture.frames,
-                          demoSystem.recordFps, progress_duration(wall).c_str(), wall > 0 ? seconds / wall : 0.0);
+                          demoSystem.config.recordFps, progress_duration(wall).c_str(), wall > 0 ? seconds / wall : 0.0);
 }
 
 static double cpu_seconds()
@@ -151,9 +151,9 @@ static void end_export()
         // stopped before its end (a key, a signal, an error): no short video is left to pass for the whole
         encoder_abort();
         dkernel_error("the export stopped at second %.2f, before its end at %.2f: the unfinished video '%s' was removed",
-                      demoSystem.runTime, demoSystem.recordEnd, demoOptions.exportFile.c_str());
+                      demoSystem.clock.runTime, demoSystem.config.recordEnd, demoOptions.exportFile.c_str());
     }
-    const int64_t size = encoder_close(capture.frames / double(demoSystem.recordFps));
+    const int64_t size = encoder_close(capture.frames / double(demoSystem.config.recordFps));
     log_export_times();
     progress_end(dkernel_format("Wrote '%s': ", demoOptions.exportFile.c_str()) + recorded_summary() + ", " +
                  progress_size(double(size)));
@@ -177,7 +177,7 @@ void capture_end()
 
 static void export_frame()
 {
-    const int width = glDriver.width, height = glDriver.height;
+    const int width = glDriver.settings.width, height = glDriver.settings.height;
     capture.pixels.resize(size_t(width) * height * 4);
     const double start = progress_seconds();
     GLint alignment = 4;
@@ -186,7 +186,7 @@ static void export_frame()
     // the framebuffer's own layout (blue, green, red, unused): read without a conversion
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, capture.pixels.data());
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-    const int64_t count = soundtrack_mix(demoSystem.frameCount, demoSystem.recordFps, capture.samples);
+    const int64_t count = soundtrack_mix(demoSystem.clock.frameCount, demoSystem.config.recordFps, capture.samples);
     const double read = progress_seconds();
     encoder_frame(capture.pixels.data(), capture.samples.data(), size_t(count));
     capture.readSeconds += read - start;
@@ -200,15 +200,15 @@ void gldrv_capture()
     } else {
         // the folder may have gone since the recording began
         make_record_folder();
-        std::string name = capture_frameName(demoSystem.frameCount);
+        std::string name = capture_frameName(demoSystem.clock.frameCount);
         std::string why = capture_window(name);
         if (!why.empty()) dkernel_error("cannot write the frame '%s': %s", name.c_str(), why.c_str());
-        soundtrack_frame(demoSystem.frameCount);
+        soundtrack_frame(demoSystem.clock.frameCount);
         struct stat st;
         if (stat(name.c_str(), &st) == 0) capture.bytes += st.st_size;
     }
     capture.frames++;
-    progress_frame(demoSystem.frameCount + 1);
+    progress_frame(demoSystem.clock.frameCount + 1);
 }
 
 void gldrv_screenshot()

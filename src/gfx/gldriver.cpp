@@ -32,15 +32,15 @@ static const char* glu_error(GLenum error) { return reinterpret_cast<const char*
 void gldrv_create()
 {
     glDriver = GlDriver{};
-    glDriver.panoramic = 1;
-    glDriver.width = 640;
-    glDriver.height = 480;
-    glDriver.rttWidth = 1024;
-    glDriver.rttHeight = 512;
-    glDriver.bpp = 32;
-    glDriver.zbuffer = 16;
-    glDriver.aspect = 16.0f / 9.0f;
-    glDriver.gamma = 1.0f;
+    glDriver.settings.panoramic = 1;
+    glDriver.settings.width = 640;
+    glDriver.settings.height = 480;
+    glDriver.settings.rttWidth = 1024;
+    glDriver.settings.rttHeight = 512;
+    glDriver.settings.bpp = 32;
+    glDriver.settings.zbuffer = 16;
+    glDriver.geometry.aspect = 16.0f / 9.0f;
+    glDriver.settings.gamma = 1.0f;
 }
 
 // The window: an SDL video mode with the buffers the settings ask.
@@ -49,7 +49,7 @@ static void gldrv_openWindow(GlDriver& d)
     if (SDL_Init(SDL_INIT_VIDEO) < 0) dkernel_error("Video initialization failed: %s", SDL_GetError());
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (!info) dkernel_error("Get video info failed: %s", SDL_GetError());
-    SDL_ShowCursor(demoSystem.debug ? 1 : 0);
+    SDL_ShowCursor(demoSystem.config.debug ? 1 : 0);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, d.zbuffer);
@@ -66,7 +66,7 @@ static void gldrv_openWindow(GlDriver& d)
     } else {
         d.multisampling = 0;
     }
-    SDL_WM_SetCaption(demoSystem.demoName.c_str(), nullptr);
+    SDL_WM_SetCaption(demoSystem.config.demoName.c_str(), nullptr);
 
     Uint32 flags = SDL_OPENGL | SDL_HWSURFACE;
     if (d.fullscreen)
@@ -98,12 +98,12 @@ void gldrv_init()
     ++gldrv_contextSerial;
 
     GLbitfield clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
-    if (d.stencil > 0) clear |= GL_STENCIL_BUFFER_BIT;
+    if (d.settings.stencil > 0) clear |= GL_STENCIL_BUFFER_BIT;
     glClear(clear);
     glGetError();   // clearing an absent accumulation buffer is harmless
 
     gldrv_initEXT();
-    if (d.info) gldrv_saveInfo();
+    if (d.settings.info) gldrv_saveInfo();
     gldrv_initState();
     gldrv_initViewport();
 }
@@ -117,12 +117,12 @@ int gldrv_checkEXT(const char* name)
 void gldrv_initEXT()
 {
     GlDriver& d = glDriver;
-    d.maxTextureSize = d.maxTextureUnits = 0;
-    d.ext = GlExtensions{};
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d.maxTextureSize);
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &d.maxTextureUnits);
+    d.caps.maxTextureSize = d.caps.maxTextureUnits = 0;
+    d.caps.ext = GlExtensions{};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &d.caps.maxTextureSize);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &d.caps.maxTextureUnits);
 
-    GlExtensions& e = d.ext;
+    GlExtensions& e = d.caps.ext;
     e.multitexture = gldrv_checkEXT("GL_ARB_multitexture");
     e.multisample = gldrv_checkEXT("GL_ARB_multisample");
     e.textureCubeMap = gldrv_checkEXT("GL_ARB_texture_cube_map");
@@ -134,11 +134,11 @@ void gldrv_initEXT()
     e.blendSubtract = gldrv_checkEXT("GL_EXT_blend_subtract");
     e.generateMipmap = gldrv_checkEXT("GL_SGIS_generate_mipmap");
 
-    if (demoSystem.debug) {
+    if (demoSystem.config.debug) {
         auto yes = [](uint8_t flag) { return flag ? "yes" : "no"; };
         std::printf("\n%s", log_separator);
-        std::printf("Maximum texture size: %d\n", d.maxTextureSize);
-        std::printf("Number of TUs: %d\n", d.maxTextureUnits);
+        std::printf("Maximum texture size: %d\n", d.caps.maxTextureSize);
+        std::printf("Number of TUs: %d\n", d.caps.maxTextureUnits);
         std::printf("\n%s", log_separator);
         std::printf("GL_ARB_multitexture: %s\n", yes(e.multitexture));
         std::printf("GL_ARB_multisample: %s\n", yes(e.multisample));
@@ -185,7 +185,7 @@ void gldrv_saveInfo()
 void gldrv_initState()
 {
     GLenum error = glGetError();
-    if (error != GL_NO_ERROR && demoSystem.debug) dkernel_warn("Error before init OpenGL state: %s", glu_error(error));
+    if (error != GL_NO_ERROR && demoSystem.config.debug) dkernel_warn("Error before init OpenGL state: %s", glu_error(error));
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -202,7 +202,7 @@ void gldrv_initState()
     glShadeModel(GL_FLAT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    if (glDriver.multisampling && glDriver.ext.multisample) glEnable(GL_MULTISAMPLE_ARB);
+    if (glDriver.settings.multisampling && glDriver.caps.ext.multisample) glEnable(GL_MULTISAMPLE_ARB);
 
     error = glGetError();
     if (error != GL_NO_ERROR) dkernel_error("Error setting OpenGL default state: %s", glu_error(error));
@@ -223,27 +223,27 @@ void gldrv_close()
 void gldrv_computeGeometry()
 {
     GlDriver& d = glDriver;
-    if (!d.lowquality) {
-        d.viewportWidth = d.width;
-        d.viewportX = 0;
-        if (d.panoramic) {
-            d.viewportHeight = static_cast<int>(std::ceil(static_cast<float>(d.width) / d.aspect));
-            d.viewportY = static_cast<int>((d.height - d.viewportHeight) * 0.5f);
+    if (!d.settings.lowquality) {
+        d.geometry.viewportWidth = d.settings.width;
+        d.geometry.viewportX = 0;
+        if (d.settings.panoramic) {
+            d.geometry.viewportHeight = static_cast<int>(std::ceil(static_cast<float>(d.settings.width) / d.geometry.aspect));
+            d.geometry.viewportY = static_cast<int>((d.settings.height - d.geometry.viewportHeight) * 0.5f);
         } else {
-            d.viewportHeight = d.height;
-            d.viewportY = 0;
+            d.geometry.viewportHeight = d.settings.height;
+            d.geometry.viewportY = 0;
         }
-        d.rttU = static_cast<float>(d.width) / d.rttWidth;
-        d.rttV = static_cast<float>(d.viewportHeight) / d.rttHeight;
+        d.geometry.rttU = static_cast<float>(d.settings.width) / d.settings.rttWidth;
+        d.geometry.rttV = static_cast<float>(d.geometry.viewportHeight) / d.settings.rttHeight;
     } else {
         // the render-target corner, cut to the window where the target is larger: pixels
         // outside the window hold nothing a copy could use
-        d.viewportX = d.viewportY = 0;
-        d.viewportWidth = std::min(d.rttWidth, d.width);
-        d.viewportHeight = std::min(d.rttHeight, d.height);
-        d.letterboxHeight = static_cast<int>(std::ceil(static_cast<float>(d.width) / d.aspect));
-        d.rttU = d.rttWidth > 0 ? static_cast<float>(d.viewportWidth) / d.rttWidth : 1;
-        d.rttV = d.rttHeight > 0 ? static_cast<float>(d.viewportHeight) / d.rttHeight : 1;
+        d.geometry.viewportX = d.geometry.viewportY = 0;
+        d.geometry.viewportWidth = std::min(d.settings.rttWidth, d.settings.width);
+        d.geometry.viewportHeight = std::min(d.settings.rttHeight, d.settings.height);
+        d.geometry.letterboxHeight = static_cast<int>(std::ceil(static_cast<float>(d.settings.width) / d.geometry.aspect));
+        d.geometry.rttU = d.settings.rttWidth > 0 ? static_cast<float>(d.geometry.viewportWidth) / d.settings.rttWidth : 1;
+        d.geometry.rttV = d.settings.rttHeight > 0 ? static_cast<float>(d.geometry.viewportHeight) / d.settings.rttHeight : 1;
     }
 }
 
@@ -254,32 +254,32 @@ void gldrv_initViewport()
     GlDriver& d = glDriver;
     // render targets are copied into at their lower-left corner with glCopyTexSubImage2D:
     // they must be powers of two (no resampling at upload)
-    if (!is_power_of_two(d.rttWidth) || !is_power_of_two(d.rttHeight))
-        dkernel_error("Render target size %d x %d must be powers of two (gl_rttWidth, gl_rttHeight)", d.rttWidth,
-                      d.rttHeight);
+    if (!is_power_of_two(d.settings.rttWidth) || !is_power_of_two(d.settings.rttHeight))
+        dkernel_error("Render target size %d x %d must be powers of two (gl_rttWidth, gl_rttHeight)", d.settings.rttWidth,
+                      d.settings.rttHeight);
     // what the driver cannot hold is refused here, rather than by a start-up that never ends
-    if (d.rttWidth > d.maxTextureSize || d.rttHeight > d.maxTextureSize)
+    if (d.settings.rttWidth > d.caps.maxTextureSize || d.settings.rttHeight > d.caps.maxTextureSize)
         dkernel_error("Render target size %d x %d is beyond the driver's maximum texture size %d (gl_rttWidth, "
                       "gl_rttHeight)",
-                      d.rttWidth, d.rttHeight, d.maxTextureSize);
+                      d.settings.rttWidth, d.settings.rttHeight, d.caps.maxTextureSize);
     // twelve render targets live in main memory and in the driver: 16384 x 16384 would take
     // about 19 GB, which a driver may accept and the machine then swaps for minutes
-    if (d.rttWidth > kMaxRenderTargetSide || d.rttHeight > kMaxRenderTargetSide)
+    if (d.settings.rttWidth > kMaxRenderTargetSide || d.settings.rttHeight > kMaxRenderTargetSide)
         dkernel_error("Render target size %d x %d is beyond the limit of %d pixels a side (gl_rttWidth, gl_rttHeight)",
-                      d.rttWidth, d.rttHeight, kMaxRenderTargetSide);
-    if (d.rttWidth < d.width || d.rttHeight < d.height) d.lowquality = 1;
-    d.aspect = d.panoramic ? 16.0f / 9.0f : 4.0f / 3.0f;
+                      d.settings.rttWidth, d.settings.rttHeight, kMaxRenderTargetSide);
+    if (d.settings.rttWidth < d.settings.width || d.settings.rttHeight < d.settings.height) d.settings.lowquality = 1;
+    d.geometry.aspect = d.settings.panoramic ? 16.0f / 9.0f : 4.0f / 3.0f;
     gldrv_computeGeometry();
 
     auto target = [&] {
-        int t = tex_new(d.rttWidth, d.rttHeight, GL_RGB, 3);
+        int t = tex_new(d.settings.rttWidth, d.settings.rttHeight, GL_RGB, 3);
         tex_properties(t, kTexNoMipmaps | kTexClampToEdge);
         tex_upload(t);
         return t;
     };
-    demoSystem.frameTexture = target();
-    demoSystem.auxTexture = target();
-    for (int& buffer : demoSystem.bufferTexture) buffer = target();
+    demoSystem.targets.frameTexture = target();
+    demoSystem.targets.auxTexture = target();
+    for (int& buffer : demoSystem.targets.bufferTexture) buffer = target();
 }
 
 // ---------------------------------------------------------------- the frame bracket
@@ -287,10 +287,10 @@ void gldrv_initViewport()
 void gldrv_initRender(int clear)
 {
     const GlDriver& d = glDriver;
-    glViewport(d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+    glViewport(d.geometry.viewportX, d.geometry.viewportY, d.geometry.viewportWidth, d.geometry.viewportHeight);
     if (clear) {
         GLbitfield bits = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-        if (d.stencil > 0) bits |= GL_STENCIL_BUFFER_BIT;
+        if (d.settings.stencil > 0) bits |= GL_STENCIL_BUFFER_BIT;
         glClear(bits);
     }
     gldrv_initState();
@@ -302,19 +302,19 @@ void gldrv_endRender()
     GLenum error = glGetError();
     if (error != GL_NO_ERROR) dkernel_warn("Error in OpenGL: %s", glu_error(error));
 
-    if (d.lowquality) {
-        tex_bind(demoSystem.frameTexture);
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, d.viewportWidth, d.viewportHeight);
+    if (d.settings.lowquality) {
+        tex_bind(demoSystem.targets.frameTexture);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, d.geometry.viewportWidth, d.geometry.viewportHeight);
         glClear(GL_COLOR_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, 1, 0, 1, -1, 1);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        if (d.panoramic)
-            glViewport(0, static_cast<int>((d.height - d.letterboxHeight) * 0.5f), d.width, d.letterboxHeight);
+        if (d.settings.panoramic)
+            glViewport(0, static_cast<int>((d.settings.height - d.geometry.letterboxHeight) * 0.5f), d.settings.width, d.geometry.letterboxHeight);
         else
-            glViewport(0, 0, d.width, d.height);
+            glViewport(0, 0, d.settings.width, d.settings.height);
         // the frame left its depths behind: the stretch must not be tested against them
         glDisable(GL_DEPTH_TEST);
         gldrv_texscreenquad();
@@ -322,21 +322,21 @@ void gldrv_endRender()
     } else {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0, d.width, 0, d.height, -1, 1);
+        glOrtho(0, d.settings.width, 0, d.settings.height, -1, 1);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glViewport(0, 0, d.width, d.height);
-        if (d.panoramic) {
+        glViewport(0, 0, d.settings.width, d.settings.height);
+        if (d.settings.panoramic) {
             glDisable(GL_TEXTURE_2D);
-            float white = demoSystem.debug ? 1.0f : 0.0f;
+            float white = demoSystem.config.debug ? 1.0f : 0.0f;
             glColor4f(white, white, white, 0);
             // through pixel centres, so that the lines fall on the rows just outside the band
-            const float below = d.viewportY - 1 + 0.5f, above = d.viewportY + d.viewportHeight + 0.5f;
+            const float below = d.geometry.viewportY - 1 + 0.5f, above = d.geometry.viewportY + d.geometry.viewportHeight + 0.5f;
             glBegin(GL_LINES);
             glVertex2f(0, below);
-            glVertex2f(d.viewportWidth, below);
+            glVertex2f(d.geometry.viewportWidth, below);
             glVertex2f(0, above);
-            glVertex2f(d.viewportWidth, above);
+            glVertex2f(d.geometry.viewportWidth, above);
             glEnd();
             glEnable(GL_TEXTURE_2D);
         }
@@ -367,23 +367,23 @@ void gldrv_swap()
 void gldrv_copyColorBuffer()
 {
     const GlDriver& d = glDriver;
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.viewportX, d.viewportY, d.viewportWidth, d.viewportHeight);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.geometry.viewportX, d.geometry.viewportY, d.geometry.viewportWidth, d.geometry.viewportHeight);
 }
 
 void gldrv_copyColorBufferEdges(int reach)
 {
     gldrv_copyColorBuffer();
     const GlDriver& d = glDriver;
-    const int w = d.viewportWidth, h = d.viewportHeight;
-    const int right = std::clamp(d.rttWidth - w, 0, std::max(reach, 0));
-    const int top = std::clamp(d.rttHeight - h, 0, std::max(reach, 0));
+    const int w = d.geometry.viewportWidth, h = d.geometry.viewportHeight;
+    const int right = std::clamp(d.settings.rttWidth - w, 0, std::max(reach, 0));
+    const int top = std::clamp(d.settings.rttHeight - h, 0, std::max(reach, 0));
     if ((right == 0 && top == 0) || w <= 0 || h <= 0) return;
 
     // the frame's last column and last row, as the copy just took them
     std::vector<unsigned char> column(static_cast<size_t>(h) * 3), row(static_cast<size_t>(w) * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(d.viewportX + w - 1, d.viewportY, 1, h, GL_RGB, GL_UNSIGNED_BYTE, column.data());
-    glReadPixels(d.viewportX, d.viewportY + h - 1, w, 1, GL_RGB, GL_UNSIGNED_BYTE, row.data());
+    glReadPixels(d.geometry.viewportX + w - 1, d.geometry.viewportY, 1, h, GL_RGB, GL_UNSIGNED_BYTE, column.data());
+    glReadPixels(d.geometry.viewportX, d.geometry.viewportY + h - 1, w, 1, GL_RGB, GL_UNSIGNED_BYTE, row.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 
     std::vector<unsigned char> block;
@@ -408,7 +408,7 @@ void gldrv_copyColorBufferEdges(int reach)
 
 void gldrv_texscreenquad()
 {
-    const float u = glDriver.rttU, v = glDriver.rttV;
+    const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0), glVertex2f(0, 0);
     glTexCoord2f(u, 0), glVertex2f(1, 0);

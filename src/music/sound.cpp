@@ -9,7 +9,7 @@
 void sound_init()
 {
     // a recording mixes frame by frame into its sound track instead of playing to a device
-    SndOutput output = demoSystem.record ? SndOutput::Silent : SndOutput::Device;
+    SndOutput output = demoSystem.config.record ? SndOutput::Silent : SndOutput::Device;
     if (!snd_init(output)) dkernel_error("FMod: %s", FMOD_ErrorString(snd_error()));
 }
 

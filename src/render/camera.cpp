@@ -131,20 +131,20 @@ static void camera_speed(float& speed, float dt, Camera* cam, void (*move)(Camer
 void interactive_mov(Camera* cam, float dt)
 {
     DemoSystem& ds = demoSystem;
-    if (!ds.debug) return;
-    ds.mouseFlying = 1;   // the main loop reads the mouse for the next frame
+    if (!ds.config.debug) return;
+    ds.frame.mouseFlying = 1;   // the main loop reads the mouse for the next frame
     // digits select parameters to tune in other sections: the camera stays still meanwhile
     for (int k = SDLK_1; k <= SDLK_9; k++)
         if (dkernel_keyHeld(k)) return;
 
     // one press prints one line
     const bool printKey = dkernel_keyTake(SDLK_c);
-    if (printKey || (ds.mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT))) {
+    if (printKey || (ds.input.mouseButtons & SDL_BUTTON(SDL_BUTTON_LEFT))) {
         std::printf("%f %f %f %f %f %f %f %f %f %f %f %f %f\n", cam->position[0], cam->position[1], cam->position[2],
                     cam->angle[0], cam->angle[1], cam->angle[2], cam->target[0], cam->target[1], cam->target[2],
                     cam->fov, cam->znear, cam->zfar, cam->roll);
     }
-    camera_axis_mov(cam, ds.mouseDX, ds.mouseDY);
+    camera_axis_mov(cam, ds.input.mouseDX, ds.input.mouseDY);
 
     if (dkernel_keyHeld(SDLK_h)) accel += 50 * dt;
     if (dkernel_keyHeld(SDLK_n)) accel -= 50 * dt;
@@ -166,7 +166,7 @@ void interactive_mov(Camera* cam, float dt)
 
 void AxisDrawing()
 {
-    if (!demoSystem.debug || !demoSystem.showTiming) return;
+    if (!demoSystem.config.debug || !demoSystem.config.showTiming) return;
     glDisable(GL_TEXTURE_2D);
     glLineWidth(3);
     glBegin(GL_LINES);

@@ -95,7 +95,7 @@ void skybox_render(const SkyCube* cube, const Camera* camera, int buffer)
     glRotatef(270, 1, 0, 0);
     if (buffer < 0) tex_bind(cube->face[0].texture);
     for (const SkyFace& face : cube->face) {
-        if (buffer >= 0) tex_bind(demoSystem.bufferTexture[buffer]);
+        if (buffer >= 0) tex_bind(demoSystem.targets.bufferTexture[buffer]);
         glBegin(GL_QUADS);
         for (int i = 0; i < 4; i++) {
             glTexCoord2f(face.s[i], face.t[i]);

@@ -257,7 +257,7 @@ namespace {
 
 GLint tex_internalFormat(const Texture& t)
 {
-    if (glDriver.ext.textureCompression && !t.uncompressed) {
+    if (glDriver.caps.ext.textureCompression && !t.uncompressed) {
         if (t.components == 3) return GL_COMPRESSED_RGB_ARB;
         if (t.components == 4) return GL_COMPRESSED_RGBA_ARB;
     }
@@ -482,7 +482,7 @@ void tex_upload(int index)
     if (t.target == GL_TEXTURE_1D) {
         glTexImage1D(GL_TEXTURE_1D, 0, t.components, t.width, 0, t.format, GL_UNSIGNED_BYTE, pixels);
     } else if (!tex_isPowerOfTwo(t.width) || !tex_isPowerOfTwo(t.height) ||
-               (mipmapped && !glDriver.ext.generateMipmap)) {
+               (mipmapped && !glDriver.caps.ext.generateMipmap)) {
         // rescaled to powers of two with every level built, whatever the filter
         gluResult = tex_buildMipmaps(t, pixels);
     } else {

@@ -73,7 +73,7 @@ static float seconds_now(const ScriptTime& time)
 {
     float seconds = 0;
     std::string why;
-    return beats_seconds(time, demoSystem.bpm, demoSystem.beatsPerBar, seconds, why) ? seconds : 0;
+    return beats_seconds(time, demoSystem.config.bpm, demoSystem.config.beatsPerBar, seconds, why) ? seconds : 0;
 }
 
 // " (8b)" after a traced time given in beats or bars; "" for seconds.
@@ -461,8 +461,8 @@ struct TimeProblem {
 // One section's times in beats or bars, in seconds at the final tempo; false and the problem.
 bool resolve_section(Section& s, TimeProblem& problem)
 {
-    const float bpm = demoSystem.bpm;
-    const int perBar = demoSystem.beatsPerBar;
+    const float bpm = demoSystem.config.bpm;
+    const int perBar = demoSystem.config.beatsPerBar;
     auto seconds = [&](const ScriptTime& time, int line, float& out) {
         if (beats_seconds(time, bpm, perBar, out, problem.detail)) return true;
         problem.message = "Invalid time";
@@ -501,10 +501,10 @@ bool has_musical_time(const Section& s)
 void parser_resolveTimes(std::vector<ScriptProblem>* problems)
 {
     bool traced = false;
-    for (Section* s = demoSystem.sectionList; s; s = s->next) {
+    for (Section* s = demoSystem.timeline.sectionList; s; s = s->next) {
         if (!has_musical_time(*s)) continue;
         if (!traced)
-            std::fprintf(stderr, "Times in beats at %g bpm, %d beats a bar:\n", demoSystem.bpm, demoSystem.beatsPerBar);
+            std::fprintf(stderr, "Times in beats at %g bpm, %d beats a bar:\n", demoSystem.config.bpm, demoSystem.config.beatsPerBar);
         traced = true;
         TimeProblem problem;
         if (resolve_section(*s, problem)) continue;
@@ -519,7 +519,7 @@ std::vector<ScriptProblem> parser_sectionWarnings()
 {
     std::vector<ScriptProblem> warnings;
     const DemoSystem& ds = demoSystem;
-    for (const Section* s = ds.sectionList; s; s = s->next) {
+    for (const Section* s = ds.timeline.sectionList; s; s = s->next) {
         const std::string& file = s->scriptFile;
         if (s->endLine == 0) {
             warnings.push_back({file, s->scriptLine, "section without end: it never plays"});
@@ -535,10 +535,10 @@ std::vector<ScriptProblem> parser_sectionWarnings()
                 warnings.push_back({file, s->splineLine[i],
                                     "spline before end: it lasts no time and holds its last key (write the "
                                     "spline line after end, or give it a duration)"});
-        if (s->type != 0 && ds.demoEnd > 0 && s->start >= ds.demoEnd)
+        if (s->type != 0 && ds.config.demoEnd > 0 && s->start >= ds.config.demoEnd)
             warnings.push_back({file, s->scriptLine,
                                 dkernel_format("starts at %g, at or after the demo's end (demo_end %g): it never plays",
-                                               s->start, ds.demoEnd)});
+                                               s->start, ds.config.demoEnd)});
     }
     // the list runs newest first: the warnings in the order of the scripts
     std::reverse(warnings.begin(), warnings.end());

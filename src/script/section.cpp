@@ -21,14 +21,14 @@ static std::deque<Section> sections;
 Section& section_new()
 {
     Section& s = sections.emplace_back();
-    s.next = demoSystem.sectionList;
-    demoSystem.sectionList = &s;
+    s.next = demoSystem.timeline.sectionList;
+    demoSystem.timeline.sectionList = &s;
     return s;
 }
 
 void section_clearAll()
 {
-    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = demoSystem.loadingSection = nullptr;
+    demoSystem.timeline.sectionList = demoSystem.timeline.readyQueue = demoSystem.timeline.runQueue = demoSystem.timeline.loadingSection = nullptr;
     mySection = nullptr;
     sections.clear();
 }
@@ -36,7 +36,7 @@ void section_clearAll()
 SectionStore section_detach()
 {
     DemoSystem& ds = demoSystem;
-    SectionStore store{std::move(sections), ds.sectionList, ds.readyQueue, ds.runQueue, ds.loadingSection};
+    SectionStore store{std::move(sections), ds.timeline.sectionList, ds.timeline.readyQueue, ds.timeline.runQueue, ds.timeline.loadingSection};
     section_clearAll();
     return store;
 }
@@ -46,10 +46,10 @@ void section_attach(SectionStore&& store)
     section_clearAll();
     sections = std::move(store.records);
     DemoSystem& ds = demoSystem;
-    ds.sectionList = store.list;
-    ds.readyQueue = store.ready;
-    ds.runQueue = store.run;
-    ds.loadingSection = store.loading;
+    ds.timeline.sectionList = store.list;
+    ds.timeline.readyQueue = store.ready;
+    ds.timeline.runQueue = store.run;
+    ds.timeline.loadingSection = store.loading;
     store = SectionStore{};
 }
 

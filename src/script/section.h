@@ -25,7 +25,7 @@ struct SectionVars {
 };
 
 struct Section {
-    Section* next = nullptr;                 // next in demoSystem.sectionList (newest first)
+    Section* next = nullptr;                 // next in demoSystem.timeline.sectionList (newest first)
     Section* readyNext = nullptr;            // ready queue links
     Section* readyPrev = nullptr;
     Section* runNext = nullptr;              // run queue links

@@ -9,36 +9,36 @@
 #include "resources/texture.h"
 
 const std::array<ScriptCommand, kScriptCommands> scriptCommand = {{
-    {"demo_name", VarType::String, &demoSystem.demoName},
-    {"config_dialog", VarType::Int, &demoSystem.configDialog},
-    {"fps", VarType::Int, &demoSystem.showFps},
-    {"timing", VarType::Int, &demoSystem.showTiming},
-    {"debug", VarType::Int, &demoSystem.debug},
-    {"record", VarType::Int, &demoSystem.record},
-    {"record_fps", VarType::Float, &demoSystem.recordFps},
-    {"compress_tga", VarType::Int, &demoSystem.compressTga},
-    {"loop", VarType::Int, &demoSystem.loop},
-    {"sound", VarType::Int, &demoSystem.sound},
-    {"bpm", VarType::Float, &demoSystem.bpm},
-    {"bench", VarType::Int, &demoSystem.bench},
-    {"demo_start", VarType::Float, &demoSystem.demoStart},
-    {"demo_end", VarType::Float, &demoSystem.demoEnd},
-    {"gl_fullscreen", VarType::Int, &glDriver.fullscreen},
-    {"gl_panoramic", VarType::Int, &glDriver.panoramic},
-    {"gl_info", VarType::Int, &glDriver.info},
-    {"gl_width", VarType::Int, &glDriver.width},
-    {"gl_height", VarType::Int, &glDriver.height},
-    {"gl_bpp", VarType::Int, &glDriver.bpp},
-    {"gl_zbuffer", VarType::Int, &glDriver.zbuffer},
-    {"gl_stencil", VarType::Int, &glDriver.stencil},
-    {"gl_accum", VarType::Int, &glDriver.accum},
-    {"gl_multisampling", VarType::Int, &glDriver.multisampling},
-    {"gl_rttWidth", VarType::Int, &glDriver.rttWidth},
-    {"gl_rttHeight", VarType::Int, &glDriver.rttHeight},
-    {"gl_lowquality", VarType::Int, &glDriver.lowquality},
-    {"gl_gamma", VarType::Float, &glDriver.gamma},
+    {"demo_name", VarType::String, &demoSystem.config.demoName},
+    {"config_dialog", VarType::Int, &demoSystem.config.configDialog},
+    {"fps", VarType::Int, &demoSystem.config.showFps},
+    {"timing", VarType::Int, &demoSystem.config.showTiming},
+    {"debug", VarType::Int, &demoSystem.config.debug},
+    {"record", VarType::Int, &demoSystem.config.record},
+    {"record_fps", VarType::Float, &demoSystem.config.recordFps},
+    {"compress_tga", VarType::Int, &demoSystem.config.compressTga},
+    {"loop", VarType::Int, &demoSystem.config.loop},
+    {"sound", VarType::Int, &demoSystem.config.sound},
+    {"bpm", VarType::Float, &demoSystem.config.bpm},
+    {"bench", VarType::Int, &demoSystem.config.bench},
+    {"demo_start", VarType::Float, &demoSystem.config.demoStart},
+    {"demo_end", VarType::Float, &demoSystem.config.demoEnd},
+    {"gl_fullscreen", VarType::Int, &glDriver.settings.fullscreen},
+    {"gl_panoramic", VarType::Int, &glDriver.settings.panoramic},
+    {"gl_info", VarType::Int, &glDriver.settings.info},
+    {"gl_width", VarType::Int, &glDriver.settings.width},
+    {"gl_height", VarType::Int, &glDriver.settings.height},
+    {"gl_bpp", VarType::Int, &glDriver.settings.bpp},
+    {"gl_zbuffer", VarType::Int, &glDriver.settings.zbuffer},
+    {"gl_stencil", VarType::Int, &glDriver.settings.stencil},
+    {"gl_accum", VarType::Int, &glDriver.settings.accum},
+    {"gl_multisampling", VarType::Int, &glDriver.settings.multisampling},
+    {"gl_rttWidth", VarType::Int, &glDriver.settings.rttWidth},
+    {"gl_rttHeight", VarType::Int, &glDriver.settings.rttHeight},
+    {"gl_lowquality", VarType::Int, &glDriver.settings.lowquality},
+    {"gl_gamma", VarType::Float, &glDriver.settings.gamma},
     {"texture_detail", VarType::Int, &tex_detail},
-    {"beats_per_bar", VarType::Int, &demoSystem.beatsPerBar},
+    {"beats_per_bar", VarType::Int, &demoSystem.config.beatsPerBar},
 }};
 
 std::array<VariablePlace, kScriptCommands> variablePlace;
@@ -53,15 +53,15 @@ int variable_row(const char* name)
 void dkernel_defaultVariables()
 {
     variablePlace = {};
-    demoSystem.demoName = "Travek Visuals Engine";
-    demoSystem.configDialog = demoSystem.showFps = demoSystem.showTiming = demoSystem.debug = 0;
-    demoSystem.record = demoSystem.loop = demoSystem.bench = 0;
-    demoSystem.sound = 1;
-    demoSystem.recordFps = 25.0f;
-    demoSystem.bpm = 120.0f;
-    demoSystem.beatsPerBar = 4;
-    demoSystem.demoStart = 0.0f;
-    demoSystem.demoEnd = 20.0f;
+    demoSystem.config.demoName = "Travek Visuals Engine";
+    demoSystem.config.configDialog = demoSystem.config.showFps = demoSystem.config.showTiming = demoSystem.config.debug = 0;
+    demoSystem.config.record = demoSystem.config.loop = demoSystem.config.bench = 0;
+    demoSystem.config.sound = 1;
+    demoSystem.config.recordFps = 25.0f;
+    demoSystem.config.bpm = 120.0f;
+    demoSystem.config.beatsPerBar = 4;
+    demoSystem.config.demoStart = 0.0f;
+    demoSystem.config.demoEnd = 20.0f;
 }
 
 VariableValue variable_get(const ScriptCommand& row)

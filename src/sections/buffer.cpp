@@ -29,7 +29,7 @@ void load_buffer_section(const char* type, int maxParams)
     const int buffer = section_bufferNumber(s.param[0]);
     if (buffer < 0) section_error("%s: Invalid texture buffer number: %i", type, section_paramInt(s.param[0]));
     auto vars = std::make_unique<BufferVars>();
-    vars->texture = demoSystem.bufferTexture[buffer];
+    vars->texture = demoSystem.targets.bufferTexture[buffer];
     vars->clearColor = s.param[1] == 1;
     vars->clearDepth = s.param[2] == 1;
     vars->fullScreen = s.param[3] == 1;
@@ -59,7 +59,7 @@ void render_renderBuffer()
     if (v.fullScreen) {
         gldrv_texscreenquad();
     } else {
-        const float u = glDriver.rttU, v = glDriver.rttV, a = glDriver.aspect;
+        const float u = glDriver.geometry.rttU, v = glDriver.geometry.rttV, a = glDriver.geometry.aspect;
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0), glVertex2f(0, 0);
         glTexCoord2f(u, 0), glVertex2f(a, 0);

@@ -38,10 +38,10 @@ struct ImageMatrixVars : SectionVars {
 void image2D_keys(Image2DVars& v)
 {
     const GlDriver& d = glDriver;
-    if (dkernel_keyHeld(SDLK_h)) v.y += 5 / (d.viewportHeight * v.scaleY);
-    if (dkernel_keyHeld(SDLK_n)) v.y -= 5 / (d.viewportHeight * v.scaleY);
-    if (dkernel_keyHeld(SDLK_b)) v.x -= 5 / (d.viewportWidth * v.scaleX);
-    if (dkernel_keyHeld(SDLK_m)) v.x += 5 / (d.viewportWidth * v.scaleX);
+    if (dkernel_keyHeld(SDLK_h)) v.y += 5 / (d.geometry.viewportHeight * v.scaleY);
+    if (dkernel_keyHeld(SDLK_n)) v.y -= 5 / (d.geometry.viewportHeight * v.scaleY);
+    if (dkernel_keyHeld(SDLK_b)) v.x -= 5 / (d.geometry.viewportWidth * v.scaleX);
+    if (dkernel_keyHeld(SDLK_m)) v.x += 5 / (d.geometry.viewportWidth * v.scaleX);
     if (dkernel_keyHeld(SDLK_i)) v.angle += 1;
     if (dkernel_keyHeld(SDLK_k)) v.angle -= 1;
     if (dkernel_keyHeld(SDLK_u)) v.scaleX += 0.01f, v.scaleY += 0.01f;
@@ -58,13 +58,13 @@ void prepare_object(ImageMatrixVars& v, int k)
     if (v.fromBuffer) {
         // show exactly the part of the render target that holds the frame
         const Texture& t = *tex_array[v.texture];
-        float u = static_cast<float>(glDriver.viewportWidth) / t.width;
-        float w = static_cast<float>(glDriver.viewportHeight) / t.height;
+        float u = static_cast<float>(glDriver.geometry.viewportWidth) / t.width;
+        float w = static_cast<float>(glDriver.geometry.viewportHeight) / t.height;
         const float tc[4][2] = {{0, 0}, {u, 0}, {u, w}, {0, w}};
         for (int i = 0; i < 4; i++) v.quad.texcoord[i][0] = tc[i][0], v.quad.texcoord[i][1] = tc[i][1];
     }
 
-    const bool editing = demoSystem.debug && v.edit;
+    const bool editing = demoSystem.config.debug && v.edit;
     if (editing) {
         for (int digit = 1; digit <= 9; digit++) {
             if (!dkernel_keyHeld(SDLK_0 + digit)) continue;
@@ -125,7 +125,7 @@ void render_image2D()
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(-glDriver.aspect, glDriver.aspect, -1, 1, -1, 1);
+    glOrtho(-glDriver.geometry.aspect, glDriver.geometry.aspect, -1, 1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -171,7 +171,7 @@ void load_imageMatrix()
         // truncated first, then checked: a number outside 0 to 9 names no render buffer
         const int buffer = section_bufferNumber(s.param[2]);
         if (buffer < 0) section_error("imageMatrix: Invalid texture buffer number: %i", section_paramInt(s.param[2]));
-        vars->texture = demoSystem.bufferTexture[buffer];
+        vars->texture = demoSystem.targets.bufferTexture[buffer];
         const Texture& t = *tex_array[vars->texture];
         rect3d_init(&vars->quad, vars->texture, t.width, t.height);
     } else {

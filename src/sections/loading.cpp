@@ -59,7 +59,7 @@ void render_loading()
     // a second loading section on the timeline has released its record at its first end
     if (!mySection->vars) return;
     const auto& v = mySection->varsAs<LoadingVars>();
-    float progress = ds.loadedCount ? static_cast<float>(ds.loadedCount) / (ds.preloadCount + ds.loadCount) : 0;
+    float progress = ds.timeline.loadedCount ? static_cast<float>(ds.timeline.loadedCount) / (ds.timeline.preloadCount + ds.timeline.loadCount) : 0;
 
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -75,7 +75,7 @@ void render_loading()
 
     glDisable(GL_TEXTURE_2D);
     glColor4fv(v.frameColor);
-    glLineWidth(glDriver.width * v.frameLineWidth);
+    glLineWidth(glDriver.settings.width * v.frameLineWidth);
     glBegin(GL_LINE_LOOP);
     glVertex2f(v.frameX0, v.frameY0);
     glVertex2f(v.frameX0, v.frameY1);

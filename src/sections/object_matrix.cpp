@@ -94,7 +94,7 @@ void load_objectMatrix()
 void render_objectMatrix()
 {
     auto& v = mySection->varsAs<ObjectMatrixVars>();
-    const bool tuning = demoSystem.debug && v.interactive == 1;
+    const bool tuning = demoSystem.config.debug && v.interactive == 1;
     SplineSample step{};   // the same at every copy of the frame: evaluated once
     dkernel_getSpline(1, mySection->elapsed, step.data());
     object_placement();
@@ -106,7 +106,7 @@ void render_objectMatrix()
         glPushMatrix();   // every layer starts its chain at the placement
         for (int k = 0; k < v.copies; k++) {
             dkernel_stopPoint();   // a long chain of a large model takes minutes
-            if (demoSystem.debug && demoSystem.showTiming) {
+            if (demoSystem.config.debug && demoSystem.config.showTiming) {
                 AxisDrawing();
                 glColor4fv(layer.color.data());   // the gizmo leaves white behind: the copy keeps its layer colour
             }

@@ -131,7 +131,7 @@ void load_particleMatrix()
         const int buffer = section_bufferNumber(s.param[6]);
         if (buffer < 0)
             section_error("particleMatrix: Invalid texture buffer number: %i", section_paramInt(s.param[6]));
-        texture = demoSystem.bufferTexture[buffer];
+        texture = demoSystem.targets.bufferTexture[buffer];
     } else {
         section_error("imageMatrix: Invalid value for texture or buffer usage selection");
     }
@@ -164,7 +164,7 @@ void render_particleMatrix()
     dkernel_getSpline(0, s.elapsed, c.data());
     particle_position(&ps, 0, c[0], c[1], c[2]);
 
-    if (demoSystem.debug && v.edit) particleMatrix_keys(v);
+    if (demoSystem.config.debug && v.edit) particleMatrix_keys(v);
 
     dkernel_getSpline(1, s.elapsed, c.data());
     const float step = c[0] + v.offset[0];
@@ -241,7 +241,7 @@ void render_particleObject()
                 continue;
             }
             if (sprite.active) {
-                sprite.age += demoSystem.frameTime;
+                sprite.age += demoSystem.clock.frameTime;
             } else {
                 sprite.active = 1;
                 sprite.age = 0;

@@ -117,12 +117,12 @@ void render_macroBox()
 {
     const Section& s = *mySection;
     const auto& v = mySection->varsAs<MacroBoxVars>();
-    Camera* camera = demoSystem.currentCamera;
+    Camera* camera = demoSystem.frame.currentCamera;
     if (!camera) section_error("no camera");
 
     section_applyBlend();
     float alpha = section_lerp(v.alphaFrom, v.alphaTo);
-    if (s.param[3] == 1) alpha *= demoSystem.beat;
+    if (s.param[3] == 1) alpha *= demoSystem.frame.beat;
     // with the box's replace mode the faces show the picture's colours with this alpha
     glColor4f(0, 0, 0, alpha);
     for (int i = 0; i < v.layers; i++) {

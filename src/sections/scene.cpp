@@ -42,7 +42,7 @@ void load_camera()
     camera_locate(cam, kCameraLoad[0], kCameraLoad[1], kCameraLoad[2]);
     camera_angle(cam, kCameraLoad[3], kCameraLoad[4], kCameraLoad[5]);
     camera_target(cam, kCameraLoad[6], kCameraLoad[7], kCameraLoad[8]);
-    camera_fov_aspect(cam, kCameraLoad[9], glDriver.aspect);
+    camera_fov_aspect(cam, kCameraLoad[9], glDriver.geometry.aspect);
     camera_zplanes(cam, kCameraLoad[10], kCameraLoad[11]);
     camera_roll(cam, kCameraLoad[12]);
     vars->camera = cam;
@@ -54,9 +54,9 @@ void render_camera()
 {
     auto& v = mySection->varsAs<CameraVars>();
     Camera* cam = v.camera;
-    demoSystem.currentCamera = cam;
+    demoSystem.frame.currentCamera = cam;
     if (v.fly == 1) {
-        interactive_mov(cam, demoSystem.frameTime);
+        interactive_mov(cam, demoSystem.clock.frameTime);
     } else {
         SplineSample c{};
         dkernel_getSpline(0, mySection->elapsed, c.data());
@@ -65,7 +65,7 @@ void render_camera()
         camera_locate(cam, c[0], c[1], c[2]);
         camera_angle(cam, c[3], c[4], c[5]);
         camera_target(cam, c[6], c[7], c[8]);
-        camera_fov_aspect(cam, c[9], glDriver.aspect);
+        camera_fov_aspect(cam, c[9], glDriver.geometry.aspect);
         camera_zplanes(cam, c[10], c[11]);
         if (channels == 13) camera_roll(cam, c[12]);
     }

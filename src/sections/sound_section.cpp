@@ -23,7 +23,7 @@ constexpr float kSpectrumDisplayWidth = 640.0f;   // one bin per 1/640 of the 2D
 
 void load_sound()
 {
-    if (!demoSystem.sound) return;
+    if (!demoSystem.config.sound) return;
     Section& s = *mySection;
     if (s.stringCount != 1) section_error("1 string needed");
     s.vars = std::make_unique<SoundVars>();
@@ -53,7 +53,7 @@ void load_sound()
 void init_sound()
 {
     // while paused or seeking no music plays: play re-initialises the section
-    if (!demoSystem.sound || demoSystem.state != 0) return;
+    if (!demoSystem.config.sound || demoSystem.clock.state != 0) return;
     Section& s = *mySection;
     auto& v = s.varsAs<SoundVars>();
 
@@ -91,7 +91,7 @@ static void draw_spectrum(const float* spectrum)
 
 void render_sound()
 {
-    if (!demoSystem.sound) return;
+    if (!demoSystem.config.sound) return;
     auto& v = mySection->varsAs<SoundVars>();
     const float* spectrum = snd_spectrum();
     if (!spectrum) return;   // no analysis yet: not an error
@@ -104,10 +104,10 @@ void render_sound()
         v.beatLevel = 1;
     } else if (v.beatLevel > 0) {
         // the demo step is 0 while paused, so the level holds still then
-        v.beatLevel -= v.decay * demoSystem.timeStep;
+        v.beatLevel -= v.decay * demoSystem.clock.timeStep;
         if (v.beatLevel < 0) v.beatLevel = 0;
     }
-    demoSystem.beat = v.beatLevel;
+    demoSystem.frame.beat = v.beatLevel;
 
     if (v.historyCount <= kBeatHistory - 1) {
         v.history[v.historyCount - 1] = sum;
@@ -122,11 +122,11 @@ void render_sound()
         v.history[kBeatHistory - 1] = sum;
     }
 
-    if (demoSystem.debug && demoSystem.showTiming) draw_spectrum(spectrum);
+    if (demoSystem.config.debug && demoSystem.config.showTiming) draw_spectrum(spectrum);
 }
 
 void end_sound()
 {
-    if (!demoSystem.sound || !mySection->vars) return;
+    if (!demoSystem.config.sound || !mySection->vars) return;
     snd_stream_stop(mySection->varsAs<SoundVars>().stream.get());
 }

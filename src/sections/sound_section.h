@@ -1,5 +1,5 @@
 // The sound section (type "sound"): plays the demo's music in step with the timeline and
-// measures the beat level that other sections read from demoSystem.beat.
+// measures the beat level that other sections read from demoSystem.frame.beat.
 #pragma once
 #include <array>
 #include <vector>

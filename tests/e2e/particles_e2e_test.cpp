@@ -269,7 +269,7 @@ TEST_F(Particles, PathwayStartedLateOrResumedContinuesFromThePath)
     run_frames(2);              // frames 2 and 3: paused at second 20.5
     key_press(SDLK_SPACE);
     run_frames(5);              // frames 4 to 8: seconds 20.5 to 21.5
-    EXPECT_EQ(demoSystem.state, 0);
+    EXPECT_EQ(demoSystem.clock.state, 0);
     EXPECT_EQ(sprites_on_row(0, 240), 21);   // those of seconds 0 to 20
     for (int frame = 0; frame <= 8; frame++)
         EXPECT_EQ(lit_outside_rows(frame, 230, 250), 0) << "frame " << frame << ": sprites left the path";

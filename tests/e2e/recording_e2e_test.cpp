@@ -257,7 +257,7 @@ TEST(RecordingE2E, FlashesLandOnTheirFramesAfterAPause)
     run_frames(3);
     key_press(SDLK_SPACE);
     run_frames(60);
-    ASSERT_EQ(demoSystem.state, 0);
+    ASSERT_EQ(demoSystem.clock.state, 0);
     std::vector<int> lit;
     for (int n = 0; n < 73; n++)
         if (frame_pixel(dir, n, 16, 16)[0] > 128) lit.push_back(n);

@@ -160,10 +160,10 @@ TEST_P(SoundSync, PauseSilencesAndPlayResumesAtTheSectionClock)
         kernel_start(dir);
         frames_in_real_time(5);            // the clock reaches 5 / 8 s
         key_press(SDLK_SPACE);
-        ASSERT_EQ(demoSystem.state, kStatePaused);
+        ASSERT_EQ(demoSystem.clock.state, kStatePaused);
         frames_in_real_time(5);            // silence
         key_press(SDLK_SPACE);
-        ASSERT_EQ(demoSystem.state, 0);
+        ASSERT_EQ(demoSystem.clock.state, 0);
         frames_in_real_time(5);
         sound_end();
     }
@@ -188,8 +188,8 @@ TEST_P(SoundSync, ReleasingFastForwardResumesAtTheNewSecond)
         key_press(SDLK_F3);
         frames_in_real_time(4);            // ten demo seconds per wall-clock second
         key_release(SDLK_F3);
-        ASSERT_EQ(demoSystem.state, 0);
-        resumedAt = demoSystem.runTime;    // the section's clock at its next init
+        ASSERT_EQ(demoSystem.clock.state, 0);
+        resumedAt = demoSystem.clock.runTime;    // the section's clock at its next init
         frames_in_real_time(5);
         sound_end();
     }
@@ -212,7 +212,7 @@ TEST_P(SoundSync, RestartPlaysFromDemoStart)
         frames_in_real_time(6);
         key_press(SDLK_F1);                // reopens the output: the file starts afresh
         key_release(SDLK_F1);
-        EXPECT_EQ(demoSystem.runTime, 2.0f);
+        EXPECT_EQ(demoSystem.clock.runTime, 2.0f);
         frames_in_real_time(5);
         sound_end();
     }
@@ -315,7 +315,7 @@ TEST(SoundE2E, SoundOffNeverOpensTheSoundSystem)
             key_release(k);
             run_frames(1);
         }
-        EXPECT_EQ(demoSystem.beat, 0.0f);
+        EXPECT_EQ(demoSystem.frame.beat, 0.0f);
         dkernel_closeDemo();
     }
     EXPECT_FALSE(keys.exists("audio.raw"));

@@ -113,11 +113,11 @@ TEST(TimelineE2E, LoopRestartsFromDemoStart)
     dir.write("a.tvk", colour("red", 0, 1, 1));
     kernel_start(dir);
     run_frames(5);                 // seconds 0 to 0.5
-    EXPECT_EQ(demoSystem.frameCount, 5);
+    EXPECT_EQ(demoSystem.clock.frameCount, 5);
     run_frames(1);                 // past demo_end: the demo restarts and draws second 0
-    EXPECT_EQ(demoSystem.frameCount, 1);
-    EXPECT_FLOAT_EQ(demoSystem.runTime, 0.125f);
-    EXPECT_EQ(demoSystem.state, 0);
+    EXPECT_EQ(demoSystem.clock.frameCount, 1);
+    EXPECT_FLOAT_EQ(demoSystem.clock.runTime, 0.125f);
+    EXPECT_EQ(demoSystem.clock.state, 0);
     dkernel_closeDemo();
 }
 
@@ -129,8 +129,8 @@ TEST(TimelineE2E, DebugPausesOnTheLastFrame)
     kernel_start(dir);
     run_frames(8);
     // paused at demo_end: the second 0.5 stays on screen
-    EXPECT_EQ(demoSystem.state, kStatePaused);
-    EXPECT_FLOAT_EQ(demoSystem.runTime, 0.5f);
+    EXPECT_EQ(demoSystem.clock.state, kStatePaused);
+    EXPECT_FLOAT_EQ(demoSystem.clock.runTime, 0.5f);
     EXPECT_TRUE(near(centre(dir, 7), {128, 128, 128}, 2)) << to_string(centre(dir, 7));
     dkernel_closeDemo();
 }

@@ -27,13 +27,13 @@ namespace {
 void open_window()
 {
     if (SDL_Surface* screen = SDL_GetVideoSurface()) {
-        glDriver.width = screen->w;
-        glDriver.height = screen->h;
+        glDriver.settings.width = screen->w;
+        glDriver.settings.height = screen->h;
         return;
     }
     gldrv_create();
-    glDriver.width = 640;
-    glDriver.height = 480;
+    glDriver.settings.width = 640;
+    glDriver.settings.height = 480;
     gldrv_init();
 }
 
@@ -70,8 +70,8 @@ protected:
     {
         open_window();
         saved_ = glDriver;
-        savedCompress_ = demoSystem.compressTga;
-        savedFrame_ = demoSystem.frameCount;
+        savedCompress_ = demoSystem.config.compressTga;
+        savedFrame_ = demoSystem.clock.frameCount;
         while (glGetError() != GL_NO_ERROR) {
         }
         draw_scene();
@@ -79,15 +79,15 @@ protected:
     void TearDown() override
     {
         glDriver = saved_;
-        demoSystem.compressTga = savedCompress_;
-        demoSystem.frameCount = savedFrame_;
+        demoSystem.config.compressTga = savedCompress_;
+        demoSystem.clock.frameCount = savedFrame_;
     }
 
     // Flat areas, smooth gradients and single-pixel detail, so that the encoder writes
     // runs and raw packets; drawn into the back buffer, which is what capture reads.
     static void draw_scene()
     {
-        glViewport(0, 0, glDriver.width, glDriver.height);
+        glViewport(0, 0, glDriver.settings.width, glDriver.settings.height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, 1, 0, 1, -1, 1);
@@ -140,8 +140,8 @@ TEST_F(CaptureTest, RecordedFrameHoldsTheWindowPixels)
         SCOPED_TRACE(compress ? "compressed" : "uncompressed");
         WorkFolder folder;
         fs::create_directory("video");
-        demoSystem.compressTga = compress;
-        demoSystem.frameCount = 7;
+        demoSystem.config.compressTga = compress;
+        demoSystem.clock.frameCount = 7;
         gldrv_capture();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_EQ(folder.entries(), (std::set<std::string>{"video", "video/00000007.tga"}));
@@ -150,9 +150,9 @@ TEST_F(CaptureTest, RecordedFrameHoldsTheWindowPixels)
         auto image = tga_read_file("video/00000007.tga", &error);
         ASSERT_TRUE(image) << error;
         EXPECT_EQ(image->type, compress ? 10 : 2);
-        EXPECT_EQ(image->width, glDriver.width);
-        EXPECT_EQ(image->height, glDriver.height);
-        EXPECT_EQ(image->rgb, read_window(glDriver.width, glDriver.height));
+        EXPECT_EQ(image->width, glDriver.settings.width);
+        EXPECT_EQ(image->height, glDriver.settings.height);
+        EXPECT_EQ(image->rgb, read_window(glDriver.settings.width, glDriver.settings.height));
         if (!compress) {
             EXPECT_EQ(fs::file_size("video/00000007.tga"), 18u + image->rgb.size());
         }
@@ -164,7 +164,7 @@ TEST_F(CaptureTest, FrameNumberHasEightDigits)
     WorkFolder folder;
     fs::create_directory("video");
     for (int frame : {0, 123, 12345678}) {
-        demoSystem.frameCount = frame;
+        demoSystem.clock.frameCount = frame;
         gldrv_capture();
     }
     EXPECT_EQ(folder.entries(), (std::set<std::string>{"video", "video/00000000.tga", "video/00000123.tga",
@@ -177,10 +177,10 @@ TEST_F(CaptureTest, OddWidthRowsArePacked)
 {
     WorkFolder folder;
     fs::create_directory("video");
-    glDriver.width = 317;
-    glDriver.height = 201;
+    glDriver.settings.width = 317;
+    glDriver.settings.height = 201;
     glPixelStorei(GL_PACK_ALIGNMENT, 8);
-    demoSystem.frameCount = 1;
+    demoSystem.clock.frameCount = 1;
     gldrv_capture();
     GLint alignment = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
@@ -200,14 +200,14 @@ TEST_F(CaptureTest, MissingVideoFolderIsMadeAndLostFramesAreFatal)
 {
     {
         WorkFolder folder;
-        demoSystem.frameCount = 3;
+        demoSystem.clock.frameCount = 3;
         EXPECT_NO_THROW(gldrv_capture());
         EXPECT_EQ(folder.entries(), (std::set<std::string>{"video", "video/00000003.tga"}));
     }
     {
         WorkFolder folder;
         std::ofstream("video") << "a file";
-        demoSystem.frameCount = 0;
+        demoSystem.clock.frameCount = 0;
         try {
             gldrv_capture();
             ADD_FAILURE() << "no error";
@@ -218,7 +218,7 @@ TEST_F(CaptureTest, MissingVideoFolderIsMadeAndLostFramesAreFatal)
     {
         WorkFolder folder;
         fs::create_directories("video/00000005.tga");
-        demoSystem.frameCount = 5;
+        demoSystem.clock.frameCount = 5;
         try {
             gldrv_capture();
             ADD_FAILURE() << "no error";
@@ -274,7 +274,7 @@ TEST_F(CaptureTest, ScreenshotTakesTheFirstFreeNumber)
         if (c.expected >= 0) {
             auto image = tga_read_file(name(c.expected));
             ASSERT_TRUE(image);
-            EXPECT_EQ(image->rgb, read_window(glDriver.width, glDriver.height));
+            EXPECT_EQ(image->rgb, read_window(glDriver.settings.width, glDriver.settings.height));
         }
     }
 }
@@ -283,12 +283,12 @@ TEST_F(CaptureTest, ScreenshotFollowsCompressTga)
 {
     for (int compress : {0, 1}) {
         WorkFolder folder;
-        demoSystem.compressTga = compress;
+        demoSystem.config.compressTga = compress;
         gldrv_screenshot();
         auto image = tga_read_file("screen00.tga");
         ASSERT_TRUE(image);
         EXPECT_EQ(image->type, compress ? 10 : 2);
-        EXPECT_EQ(image->rgb, read_window(glDriver.width, glDriver.height));
+        EXPECT_EQ(image->rgb, read_window(glDriver.settings.width, glDriver.settings.height));
     }
 }
 

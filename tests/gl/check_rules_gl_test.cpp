@@ -67,7 +67,7 @@ std::string load_message(int type, int params, int strings, int splines)
 TEST(CheckRules, AgreeWithEveryLoadsCountChecks)
 {
     driver_start();
-    demoSystem.sound = 1;
+    demoSystem.config.sound = 1;
     for (int type = 0; type < kSectionTypeCount; type++) {
         const std::string name = sectionFunction[type].name;
         // the accumulation buffer is checked before the counts, a sound section reads its file
@@ -88,7 +88,7 @@ TEST(CheckRules, AgreeWithEveryLoadsCountChecks)
         tex_freeAll();
         model_freeAll();
     }
-    demoSystem.sound = 0;
+    demoSystem.config.sound = 0;
 }
 
 }   // namespace

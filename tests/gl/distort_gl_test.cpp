@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         driver_start(640, 480, 0);
-        demoSystem.bpm = 120;
+        demoSystem.config.bpm = 120;
         preload_efxDeform();
         mySection = nullptr;
     }
@@ -67,7 +67,7 @@ protected:
     // One frame at demo second `now`, as the kernel draws it: render, then the clock.
     void frame(Section& s, float now)
     {
-        demoSystem.runTime = now;
+        demoSystem.clock.runTime = now;
         gldrv_initRender(1);
         tex_reset_bind();
         op(s, &SectionType::render);
@@ -165,7 +165,7 @@ TEST_F(DistortGl, EffectsLeaveTheStateTheyFound)
         s.blend = 1, s.blendSrc = GL_SRC_ALPHA, s.blendDst = GL_ONE_MINUS_SRC_ALPHA;
         op(s, &SectionType::load);
         op(s, &SectionType::init);
-        demoSystem.runTime = 0.5f, s.elapsed = 0.5f;
+        demoSystem.clock.runTime = 0.5f, s.elapsed = 0.5f;
         gldrv_initRender(1);
         op(s, &SectionType::render);
         EXPECT_FALSE(glIsEnabled(GL_BLEND)) << draft.type;
@@ -184,16 +184,16 @@ TEST_F(DistortGl, EffectsLeaveTheStateTheyFound)
     op(v, &SectionType::load);
     gldrv_initRender(1);
     op(v, &SectionType::render);
-    EXPECT_EQ(glDriver.viewportX, 160);
-    EXPECT_EQ(glDriver.viewportY, 240);
-    EXPECT_EQ(glDriver.viewportWidth, 319);
-    EXPECT_EQ(glDriver.viewportHeight, 119);
-    EXPECT_FLOAT_EQ(glDriver.rttU, 319.f / glDriver.rttWidth);
-    EXPECT_FLOAT_EQ(glDriver.rttV, 119.f / glDriver.rttHeight);
+    EXPECT_EQ(glDriver.geometry.viewportX, 160);
+    EXPECT_EQ(glDriver.geometry.viewportY, 240);
+    EXPECT_EQ(glDriver.geometry.viewportWidth, 319);
+    EXPECT_EQ(glDriver.geometry.viewportHeight, 119);
+    EXPECT_FLOAT_EQ(glDriver.geometry.rttU, 319.f / glDriver.settings.rttWidth);
+    EXPECT_FLOAT_EQ(glDriver.geometry.rttV, 119.f / glDriver.settings.rttHeight);
     gldrv_initRender(0);
-    EXPECT_EQ(glDriver.viewportX, 0);
-    EXPECT_EQ(glDriver.viewportWidth, 640);
-    EXPECT_EQ(glDriver.viewportHeight, 480);
+    EXPECT_EQ(glDriver.geometry.viewportX, 0);
+    EXPECT_EQ(glDriver.geometry.viewportWidth, 640);
+    EXPECT_EQ(glDriver.geometry.viewportHeight, 480);
 }
 
 TEST_F(DistortGl, RepeatTimingFrameByFrame)
@@ -222,7 +222,7 @@ TEST_F(DistortGl, RepeatTimingFrameByFrame)
         s.start = c.start, s.end = 100, s.duration = s.end - s.start;
         op(s, &SectionType::load);
         s.elapsed = 0;
-        demoSystem.runTime = c.start;
+        demoSystem.clock.runTime = c.start;
         op(s, &SectionType::init);
         for (auto [now, drawn] : c.frames) {
             glColor3f(0, 0, 0);
@@ -240,7 +240,7 @@ TEST_F(DistortGl, RepeatInitEachRepetitionEndOnce)
     Section& s = make({"efxRepeat", {1, 0.5f, 0.25f, 0, 0, 1, 1, 1, 2}, {"efxFog"}});
     s.end = 4, s.duration = 4;
     op(s, &SectionType::load);
-    s.elapsed = 0, demoSystem.runTime = 0;
+    s.elapsed = 0, demoSystem.clock.runTime = 0;
     op(s, &SectionType::init);
     EXPECT_FALSE(glIsEnabled(GL_FOG)) << "the wrapper's init starts no repetition";
     std::vector<int> inits;

@@ -204,7 +204,7 @@ protected:
     {
         render_immediate = true;
         buffered_clientArrays = false;
-        demoSystem.currentCamera = nullptr;
+        demoSystem.frame.currentCamera = nullptr;
         model_freeAll();
     }
 
@@ -268,7 +268,7 @@ protected:
         const float light[4] = {3, 4, 2, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
         camera.position[0] = eye[0], camera.position[1] = eye[1], camera.position[2] = eye[2];
-        demoSystem.currentCamera = &camera;
+        demoSystem.frame.currentCamera = &camera;
     }
 
     Drawn draw(Model* model, const std::vector<RenderLayer>& list, bool immediate)

@@ -34,8 +34,8 @@ TEST(Driver, RequiredExtensions)
     EXPECT_EQ(probe(all.c_str()), "Required extension not available. OpenGL 1.5 required");
     // a prefix of a longer name counts as present
     EXPECT_EQ(probe((all + "GL_SGIS_generate_mipmap_extra").c_str()), "accepted");
-    EXPECT_EQ(glDriver.ext.textureFilterAnisotropic, 0);
-    EXPECT_EQ(glDriver.ext.textureCompression, 0);
+    EXPECT_EQ(glDriver.caps.ext.textureFilterAnisotropic, 0);
+    EXPECT_EQ(glDriver.caps.ext.textureCompression, 0);
     gldrv_extensionString = real;
 }
 
@@ -53,22 +53,22 @@ TEST(Driver, DefaultStateAndRenderTargets)
     EXPECT_EQ(depthFunc, GL_LEQUAL);
     EXPECT_EQ(shade, GL_FLAT);
     // twelve render targets, in order, 1024 x 512 RGB without mipmaps
-    EXPECT_EQ(demoSystem.frameTexture, 0);
-    EXPECT_EQ(demoSystem.auxTexture, 1);
-    EXPECT_EQ(demoSystem.bufferTexture[9], 11);
+    EXPECT_EQ(demoSystem.targets.frameTexture, 0);
+    EXPECT_EQ(demoSystem.targets.auxTexture, 1);
+    EXPECT_EQ(demoSystem.targets.bufferTexture[9], 11);
     EXPECT_EQ(tex_array[11]->usedMemory, 1572864);
     EXPECT_EQ(tex_array[0]->wrap, static_cast<GLenum>(GL_CLAMP_TO_EDGE));
-    EXPECT_GT(glDriver.maxTextureSize, 0);
-    EXPECT_EQ(glDriver.multisampling, 0);
+    EXPECT_GT(glDriver.caps.maxTextureSize, 0);
+    EXPECT_EQ(glDriver.settings.multisampling, 0);
 }
 
 TEST(Driver, MultisamplingOutOfRangeIsOff)
 {
     dkernel_resetDemo();
     gldrv_create();
-    glDriver.multisampling = 3;
+    glDriver.settings.multisampling = 3;
     gldrv_init();
-    EXPECT_EQ(glDriver.multisampling, 0);
+    EXPECT_EQ(glDriver.settings.multisampling, 0);
     GLint sampleBuffers = -1;
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     EXPECT_EQ(sampleBuffers, 0);
@@ -78,7 +78,7 @@ TEST(Driver, RenderTargetsMustBePowersOfTwo)
 {
     dkernel_resetDemo();
     gldrv_create();
-    glDriver.rttWidth = 1000;
+    glDriver.settings.rttWidth = 1000;
     try {
         gldrv_init();
         FAIL();
@@ -118,7 +118,7 @@ TEST(Driver, CopiedFrameDrawsBackPixelForPixel)
     driver_start();
     draw_pattern();
     auto before = read_window();
-    tex_bind(demoSystem.frameTexture);
+    tex_bind(demoSystem.targets.frameTexture);
     gldrv_copyColorBuffer();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     camera_set2d();
@@ -137,7 +137,7 @@ TEST(Driver, LetterboxLinesWhiteOnlyInDebug)
 {
     driver_start();
     for (int debug : {0, 1}) {
-        demoSystem.debug = debug;
+        demoSystem.config.debug = debug;
         gldrv_initRender(1);
         gldrv_initRender(0);
         gldrv_endRender();
@@ -153,8 +153,8 @@ TEST(Driver, LowQualityStretchShowsTheWholeFrame)
 {
     // 1280 x 1024 is higher than the 1024 x 512 render target: low quality is forced
     driver_start(1280, 1024, 1);
-    ASSERT_EQ(glDriver.lowquality, 1);
-    EXPECT_EQ(glDriver.letterboxHeight, 720);
+    ASSERT_EQ(glDriver.settings.lowquality, 1);
+    EXPECT_EQ(glDriver.geometry.letterboxHeight, 720);
     gldrv_initRender(1);
     // a frame whose depths are near the viewer must not hide the stretched picture
     glDisable(GL_TEXTURE_2D);

@@ -319,7 +319,7 @@ TEST_F(Effects, BlursSpreadAnEdgeOverTheirTaps)
     for (const Blur& b : blurs)
         for (float radius : {1.f, 3.f, 5.f}) {
             draw_edge_frame();
-            with_filter_setup([&] { b.filter(demoSystem.frameTexture, radius); });
+            with_filter_setup([&] { b.filter(demoSystem.targets.frameTexture, radius); });
             const Kernel k = blur_kernel(radius, b.pass);
             // the taps reach 1, 1+2+3 and 1+2+4+5 pixels to either side
             EXPECT_EQ(support(k), radius == 1 ? 1 : radius == 3 ? 6 : 12);
@@ -332,7 +332,7 @@ TEST_F(Effects, BlursLeaveAUniformFrame)
     for (auto filter : {render_boxblur_ext, render_boxblur}) {
         draw_frame({whole(0.4f, 0.6f, 0.8f)});
         const Pixels before = grab();
-        with_filter_setup([&] { filter(demoSystem.frameTexture, 8); });
+        with_filter_setup([&] { filter(demoSystem.targets.frameTexture, 8); });
         // over the whole frame: taps past the right and top edges read the edge
         EXPECT_LE(max_difference(before, grab()), 2);
     }
@@ -372,7 +372,7 @@ TEST_F(Effects, RadiusZeroStillRunsOnePass)
     std::vector<Pixels> rows;
     for (float radius : {1.f, 0.f, -4.f}) {
         draw_edge_frame();
-        with_filter_setup([&] { render_boxblur_ext(demoSystem.frameTexture, radius); });
+        with_filter_setup([&] { render_boxblur_ext(demoSystem.targets.frameTexture, radius); });
         rows.push_back(grab());
     }
     EXPECT_NEAR(rows[0].at(kEdge - 1, kRow), 64, 3);   // one pass at offset 1
@@ -383,8 +383,8 @@ TEST_F(Effects, RadiusZeroStillRunsOnePass)
 TEST_F(Effects, TwoUnitBlurLeavesUnitZeroAndForgetsTheCache)
 {
     draw_edge_frame();
-    tex_bind(demoSystem.auxTexture);
-    with_filter_setup([&] { render_boxblur_ext(demoSystem.frameTexture, 2); });
+    tex_bind(demoSystem.targets.auxTexture);
+    with_filter_setup([&] { render_boxblur_ext(demoSystem.targets.frameTexture, 2); });
     const GlState s = read_state();
     expect_unit0_only(s);
     expect_bind_cache_forgotten();
@@ -396,11 +396,11 @@ TEST_F(Effects, TwoUnitBlurLeavesUnitZeroAndForgetsTheCache)
 TEST_F(Effects, SingleUnitBlurLeavesItsColour)
 {
     draw_edge_frame();
-    with_filter_setup([&] { render_boxblur(demoSystem.frameTexture, 2); });
+    with_filter_setup([&] { render_boxblur(demoSystem.targets.frameTexture, 2); });
     const GlState s = read_state();
     expect_colour(s, 0, 0, 0, 0.33f);
     EXPECT_EQ(s.activeUnit, GL_TEXTURE0_ARB);
-    EXPECT_EQ(tex_current, tex_array[demoSystem.frameTexture]->glId);   // bound through the cache
+    EXPECT_EQ(tex_current, tex_array[demoSystem.targets.frameTexture]->glId);   // bound through the cache
 }
 
 // ---------------------------------------------------------------- the high-pass filter
@@ -421,7 +421,7 @@ TEST_F(Effects, HighPassKeepsAndAmplifiesWhatExceedsTheThreshold)
         draw_frame({whole(c.frame[0], c.frame[1], c.frame[2])});
         const Pixels before = grab();
         with_filter_setup([&] {
-            render_highpassfilter_ext(demoSystem.frameTexture, c.threshold, c.threshold, c.threshold, c.passes);
+            render_highpassfilter_ext(demoSystem.targets.frameTexture, c.threshold, c.threshold, c.threshold, c.passes);
         });
         const Pixels after = grab();
         for (int ch = 0; ch < 3; ch++) {
@@ -438,8 +438,8 @@ TEST_F(Effects, HighPassKeepsAndAmplifiesWhatExceedsTheThreshold)
 TEST_F(Effects, HighPassLeavesAdditiveStateOnUnitZero)
 {
     draw_frame({grey(0.7f)});
-    tex_bind(demoSystem.auxTexture);
-    with_filter_setup([&] { render_highpassfilter_ext(demoSystem.frameTexture, 0.5f, 0.5f, 0.5f, 4); });
+    tex_bind(demoSystem.targets.auxTexture);
+    with_filter_setup([&] { render_highpassfilter_ext(demoSystem.targets.frameTexture, 0.5f, 0.5f, 0.5f, 4); });
     const GlState s = read_state();
     EXPECT_EQ(s.blendEquation, GL_FUNC_ADD);
     EXPECT_EQ(s.blendSrc, GL_ONE);
@@ -489,7 +489,7 @@ TEST_F(Effects, BoxBlurSectionTakesItsRadiusFromParamOrSpline)
     };
 
     draw_edge_frame();
-    with_filter_setup([&] { render_boxblur_ext(demoSystem.frameTexture, 3); });
+    with_filter_setup([&] { render_boxblur_ext(demoSystem.targets.frameTexture, 3); });
     const Pixels reference = grab();
 
     struct Case {
@@ -687,8 +687,8 @@ TEST_F(Effects, MotionBlurFeedsBackFromTheSecondFrameOfEachActivation)
     load();
     ASSERT_EQ(tex_count, before + 1);
     const Texture& own = *tex_array[before];
-    EXPECT_EQ(own.width, glDriver.rttWidth);
-    EXPECT_EQ(own.height, glDriver.rttHeight);
+    EXPECT_EQ(own.width, glDriver.settings.rttWidth);
+    EXPECT_EQ(own.height, glDriver.settings.rttHeight);
     EXPECT_EQ(own.envMode, static_cast<GLenum>(GL_MODULATE));
     EXPECT_EQ(own.wrap, static_cast<GLenum>(GL_CLAMP_TO_EDGE));
     EXPECT_EQ(own.minFilter, static_cast<GLenum>(GL_LINEAR));
@@ -805,7 +805,7 @@ TEST_F(Effects, LoadRefusesWrongCountsInOrder)
         s.paramCount = c.params;
         s.splineCount = c.splines;
         mySection = &s;
-        glDriver.accum = c.accum;   // load only reads the setting
+        glDriver.settings.accum = c.accum;   // load only reads the setting
         const std::string label = std::string(c.type) + " with " + std::to_string(c.params) + " params";
         try {
             section_call(s, sectionFunction[s.type].load);
@@ -818,7 +818,7 @@ TEST_F(Effects, LoadRefusesWrongCountsInOrder)
             EXPECT_EQ(what.substr(what.size() - std::min(what.size(), tail.size())), tail) << label;
         }
     }
-    glDriver.accum = 0;
+    glDriver.settings.accum = 0;
     mySection = &section;
 }
 
@@ -835,7 +835,7 @@ protected:
         gldrv_close();
         dkernel_resetDemo();
         gldrv_create();
-        glDriver.accum = 1;
+        glDriver.settings.accum = 1;
         gldrv_init();
         mySection = &section;
         section.duration = 10;

@@ -44,24 +44,24 @@ TEST(LoadingScreen, FirstMiddleAndLastDraw)
     write_demo_base(dir);
     kernel_parse(dir);
     gldrv_init();
-    mySection = demoSystem.sectionList;
+    mySection = demoSystem.timeline.sectionList;
     ASSERT_EQ(mySection->type, 0);
     load_loading();
 
     DemoSystem& ds = demoSystem;
-    ds.preloadCount = 38, ds.loadCount = 2;
+    ds.timeline.preloadCount = 38, ds.timeline.loadCount = 2;
 
-    ds.loadedCount = 0;   // background alone, bar of zero width
+    ds.timeline.loadedCount = 0;   // background alone, bar of zero width
     render_loading();
     EXPECT_TRUE(rgb_near(front_pixel(320, 240), 64, 64, 64)) << rgb(front_pixel(320, 240));
     EXPECT_TRUE(rgb_near(front_pixel(320, 60), 64, 64, 64)) << rgb(front_pixel(320, 60));
 
-    ds.loadedCount = 20;  // half way: the bar reaches x = 0.5
+    ds.timeline.loadedCount = 20;  // half way: the bar reaches x = 0.5
     render_loading();
     EXPECT_TRUE(rgb_near(front_pixel(288, 60), 255, 255, 255)) << rgb(front_pixel(288, 60));
     EXPECT_TRUE(rgb_near(front_pixel(352, 60), 160, 32, 32, 3)) << rgb(front_pixel(352, 60));
 
-    ds.loadedCount = 40;  // overlay opaque, bar full
+    ds.timeline.loadedCount = 40;  // overlay opaque, bar full
     render_loading();
     EXPECT_TRUE(rgb_near(front_pixel(320, 240), 255, 0, 0)) << rgb(front_pixel(320, 240));
     EXPECT_TRUE(rgb_near(front_pixel(570, 60), 255, 255, 255)) << rgb(front_pixel(570, 60));
@@ -104,8 +104,8 @@ TEST(LoadingScreen, RedrawnAtMostSixtyTimesASecond)
     EXPECT_GE(swaps, 2u);
     EXPECT_LE(swaps, 2 + elapsed / 16 + 1) << elapsed << " ms";
     // the bar still counts every step: 38 preloads, the faders and the loading section
-    EXPECT_EQ(demoSystem.loadCount, 1501);
-    EXPECT_EQ(demoSystem.loadedCount, 38 + 1501);
+    EXPECT_EQ(demoSystem.timeline.loadCount, 1501);
+    EXPECT_EQ(demoSystem.timeline.loadedCount, 38 + 1501);
 }
 
 class Playback : public testing::Test {
@@ -130,40 +130,40 @@ protected:
 TEST_F(Playback, PauseAndPlay)
 {
     run_frames(5);
-    EXPECT_NEAR(demoSystem.runTime, 1.5f, 1e-4);
+    EXPECT_NEAR(demoSystem.clock.runTime, 1.5f, 1e-4);
     key_press(SDLK_SPACE);
-    EXPECT_EQ(demoSystem.state, kStatePaused);
+    EXPECT_EQ(demoSystem.clock.state, kStatePaused);
     run_frames(3);
-    EXPECT_NEAR(demoSystem.runTime, 1.5f, 1e-4);
-    EXPECT_EQ(demoSystem.frameCount, 8);
-    EXPECT_EQ(demoSystem.timeStep, 0);
+    EXPECT_NEAR(demoSystem.clock.runTime, 1.5f, 1e-4);
+    EXPECT_EQ(demoSystem.clock.frameCount, 8);
+    EXPECT_EQ(demoSystem.clock.timeStep, 0);
     key_press(SDLK_SPACE);
-    EXPECT_EQ(demoSystem.state, 0);
+    EXPECT_EQ(demoSystem.clock.state, 0);
     run_frames(1);
-    EXPECT_NEAR(demoSystem.runTime, 1.6f, 1e-4);
+    EXPECT_NEAR(demoSystem.clock.runTime, 1.6f, 1e-4);
 }
 
 TEST_F(Playback, FastForwardAndRewindWhileHeld)
 {
     run_frames(2);
     key_press(SDLK_F3);
-    EXPECT_EQ(demoSystem.state, kStateForward);
-    float before = demoSystem.runTime;
+    EXPECT_EQ(demoSystem.clock.state, kStateForward);
+    float before = demoSystem.clock.runTime;
     seek_frames(5);
-    EXPECT_GT(demoSystem.runTime, before + 0.3f);   // ten demo seconds per wall-clock second
-    EXPECT_EQ(demoSystem.keys[SDLK_F3], 1);
+    EXPECT_GT(demoSystem.clock.runTime, before + 0.3f);   // ten demo seconds per wall-clock second
+    EXPECT_EQ(demoSystem.input.keys[SDLK_F3], 1);
     key_release(SDLK_F3);
-    EXPECT_EQ(demoSystem.state, 0);                 // back to playing
-    EXPECT_EQ(demoSystem.keys[SDLK_F3], 0);
+    EXPECT_EQ(demoSystem.clock.state, 0);                 // back to playing
+    EXPECT_EQ(demoSystem.input.keys[SDLK_F3], 0);
 
     key_press(SDLK_SPACE);                          // paused, then rewind to the start
     key_press(SDLK_F2);
-    EXPECT_EQ(demoSystem.state, kStatePaused | kStateRewind);
-    for (int i = 0; i < 500 && demoSystem.state != kStatePaused; i++) seek_frames(1);
-    EXPECT_EQ(demoSystem.state, kStatePaused);      // stopped at demo_start, paused
-    EXPECT_FLOAT_EQ(demoSystem.runTime, 1.0f);
+    EXPECT_EQ(demoSystem.clock.state, kStatePaused | kStateRewind);
+    for (int i = 0; i < 500 && demoSystem.clock.state != kStatePaused; i++) seek_frames(1);
+    EXPECT_EQ(demoSystem.clock.state, kStatePaused);      // stopped at demo_start, paused
+    EXPECT_FLOAT_EQ(demoSystem.clock.runTime, 1.0f);
     key_release(SDLK_F2);
-    EXPECT_EQ(demoSystem.state, kStatePaused);      // releasing keeps the pause
+    EXPECT_EQ(demoSystem.clock.state, kStatePaused);      // releasing keeps the pause
 }
 
 TEST_F(Playback, ReturnPrintsTheSecondAndRestartRepeatsRandomNumbers)
@@ -179,8 +179,8 @@ TEST_F(Playback, ReturnPrintsTheSecondAndRestartRepeatsRandomNumbers)
     uint32_t first = myRand();
     myRand();
     key_press(SDLK_F1);
-    EXPECT_EQ(demoSystem.frameCount, 0);
-    EXPECT_FLOAT_EQ(demoSystem.runTime, 1.0f);
+    EXPECT_EQ(demoSystem.clock.frameCount, 0);
+    EXPECT_FLOAT_EQ(demoSystem.clock.runTime, 1.0f);
     EXPECT_EQ(myRand(), first);
 }
 

@@ -73,13 +73,13 @@ TEST(ObjectMatrix, StepTuningKeys)
     key_press(SDLK_7);                       // TranslateX
     key_press(SDLK_q);
     run_frames(1);                           // frame 1: one step of 0.5 more
-    EXPECT_EQ(demoSystem.keys[SDLK_q], 0) << "Q counts once per press";
-    EXPECT_EQ(demoSystem.keys[SDLK_7], 1);
+    EXPECT_EQ(demoSystem.input.keys[SDLK_q], 0) << "Q counts once per press";
+    EXPECT_EQ(demoSystem.input.keys[SDLK_7], 1);
     run_frames(1);                           // frame 2: Q still down, but taken
     key_release(SDLK_q);
     key_release(SDLK_7);
     EXPECT_EQ(print_step(), header + "1.000000 1.000000 1.000000 0.000000 0.000000 0.000000 0.500000 0.000000 0.000000\n");
-    EXPECT_EQ(demoSystem.keys[SDLK_d], 0);
+    EXPECT_EQ(demoSystem.input.keys[SDLK_d], 0);
     key_press(SDLK_3);                       // ScaleZ down by 0.1
     key_press(SDLK_a);
     EXPECT_EQ(print_step(), header + "1.000000 1.000000 0.900000 0.000000 0.000000 0.000000 0.500000 0.000000 0.000000\n");
@@ -104,7 +104,7 @@ TEST(ObjectMatrix, StepTuningKeys)
         const Rgb got = frame_pixel(dir, p.frame, object_windowX(p.x), 240);
         EXPECT_TRUE(near(got, p.want, 8)) << "frame " << p.frame << " x " << p.x << ": " << to_string(got);
     }
-    demoSystem.debug = 0;
+    demoSystem.config.debug = 0;
 }
 
 TEST(ObjectMatrix, NoCopiesStillSetTheLayersBlendAndColour)
@@ -150,14 +150,14 @@ TEST(ObjectMatrix, AxisGizmoLeavesTheCopiesTheirLayerColour)
     auto s = hand_section(dir, "objectMatrix", {0, 2, 0}, {dir.path() + "/", "square.3ds", dir.file("red.lay")},
                           {"1 1 1 0 0 0 0 0 0", "1 1 1 0 0 0 0 0 0"});
     ASSERT_EQ(kernel_loadError(*s), "");
-    demoSystem.debug = demoSystem.showTiming = 1;   // the gizmo is drawn at every copy
+    demoSystem.config.debug = demoSystem.config.showTiming = 1;   // the gizmo is drawn at every copy
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     kernel_op(*s, &SectionType::render);
-    demoSystem.debug = demoSystem.showTiming = 0;
+    demoSystem.config.debug = demoSystem.config.showTiming = 0;
     // the square covers the middle half of the window; the gizmo's lines start at its centre
     const unsigned char* p = read_window_pixel(250, 200);
     EXPECT_EQ(Rgb({p[0], p[1], p[2]}), kRed) << "not the gizmo's white";

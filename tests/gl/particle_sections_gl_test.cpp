@@ -200,8 +200,8 @@ TEST_F(ParticleSections, MatrixEditKeysTuneTheChain)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    demoSystem.debug = 1;
-    auto& keys = demoSystem.keys;
+    demoSystem.config.debug = 1;
+    auto& keys = demoSystem.input.keys;
     struct Step {
         const char* what;
         std::vector<int> press;   // held during the step (released after, except left Alt)
@@ -223,7 +223,7 @@ TEST_F(ParticleSections, MatrixEditKeysTuneTheChain)
         for (int k : st.press) keys[k] = 0;
     }
     // without debug mode the keys do nothing
-    demoSystem.debug = 0;
+    demoSystem.config.debug = 0;
     keys[SDLK_1] = keys[SDLK_q] = 1;
     EXPECT_NEAR(drawn_right_edge([&] { kernel_op(s, &SectionType::render); }), 1.1f, 1e-3);
     keys[SDLK_1] = keys[SDLK_q] = 0;

@@ -51,11 +51,11 @@ TEST(SkyBox, BufferOnEveryFaceWithoutTouchingDepth)
     gldrv_screenquad();
     camera_restore();
     glEnable(GL_TEXTURE_2D);
-    tex_bind(demoSystem.bufferTexture[3]);
+    tex_bind(demoSystem.targets.bufferTexture[3]);
     gldrv_copyColorBuffer();
 
     Camera* cam = camera_init(0);
-    camera_fov_aspect(cam, 90, glDriver.aspect);
+    camera_fov_aspect(cam, 90, glDriver.geometry.aspect);
     camera_locate(cam, 1, 2, 3);
     for (int yaw : {0, 90, 180, 270}) {
         glClearDepth(0.5);
@@ -106,11 +106,11 @@ TEST(Overlay, TimingText)
 {
     dkernel_resetDemo();
     tex_freeAll();
-    demoSystem.fpsValue = 59.6f;
-    demoSystem.frameCount = 42;
-    demoSystem.runTime = 3.25f;
-    demoSystem.demoEnd = 20;
-    demoSystem.state = kStatePaused | kStateForward;
+    demoSystem.clock.fpsValue = 59.6f;
+    demoSystem.clock.frameCount = 42;
+    demoSystem.clock.runTime = 3.25f;
+    demoSystem.config.demoEnd = 20;
+    demoSystem.clock.state = kStatePaused | kStateForward;
     int t = tex_new(4, 4, GL_RGB, 3);
     tex_array[t]->usedMemory = 3145728;
     EXPECT_EQ(text_timingString(), "fps 60\n42 - 3.2/20.0\nsound 0.0% chan 0\ntexmem 3.00M\npaused - FF");
@@ -157,21 +157,21 @@ TEST(Image2D, KeyboardPlacementAndPrint)
     h.s.stringCount = 1;
     h.s.string[0] = dir.file("p.tga");
     load_image2D();
-    demoSystem.keys[SDLK_m] = 1;   // works without debug
+    demoSystem.input.keys[SDLK_m] = 1;   // works without debug
     render_image2D();
-    demoSystem.keys[SDLK_m] = 0;
-    demoSystem.keys[SDLK_u] = demoSystem.keys[SDLK_i] = 1;
+    demoSystem.input.keys[SDLK_m] = 0;
+    demoSystem.input.keys[SDLK_u] = demoSystem.input.keys[SDLK_i] = 1;
     render_image2D();
-    demoSystem.keys[SDLK_u] = demoSystem.keys[SDLK_i] = 0;
+    demoSystem.input.keys[SDLK_u] = demoSystem.input.keys[SDLK_i] = 0;
     testing::internal::CaptureStdout();
-    demoSystem.keys[SDLK_c] = 1;
+    demoSystem.input.keys[SDLK_c] = 1;
     render_image2D();
     render_image2D();   // one line per press
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.010000 1.010000 1.000000 0.007812 0.000000\n");
-    EXPECT_EQ(demoSystem.keys[SDLK_c], 0);
-    demoSystem.keys[SDLK_r] = 1;
+    EXPECT_EQ(demoSystem.input.keys[SDLK_c], 0);
+    demoSystem.input.keys[SDLK_r] = 1;
     testing::internal::CaptureStdout();
-    demoSystem.keys[SDLK_c] = 1;
+    demoSystem.input.keys[SDLK_c] = 1;
     render_image2D();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.000000 1.000000 0.000000 0.000000 0.000000\n");
 }
@@ -197,31 +197,31 @@ TEST(ImageMatrix, EditModeOnlyWithDebug)
 
     auto step_line = [&] {
         testing::internal::CaptureStdout();
-        demoSystem.keys[SDLK_d] = 1;
+        demoSystem.input.keys[SDLK_d] = 1;
         render_imageMatrix();
-        demoSystem.keys[SDLK_d] = 0;
+        demoSystem.input.keys[SDLK_d] = 0;
         return testing::internal::GetCapturedStdout();
     };
     const std::string header = ";ScaleX ScaleY ScaleZ RotateX RotateY RotateZ TranslateX TranslateY TranslateZ\n";
     EXPECT_EQ(step_line(), "");   // debug off: no edit mode at all
 
-    demoSystem.debug = 1;
+    demoSystem.config.debug = 1;
     EXPECT_EQ(step_line(), header + "1.000000 1.000000 1.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000\n");
     // digit 9 (TranslateZ) with Q: once per press, released after the first step
-    demoSystem.keys[SDLK_9] = demoSystem.keys[SDLK_q] = 1;
+    demoSystem.input.keys[SDLK_9] = demoSystem.input.keys[SDLK_q] = 1;
     render_imageMatrix();
-    EXPECT_EQ(demoSystem.keys[SDLK_q], 0);
-    demoSystem.keys[SDLK_9] = 0;
+    EXPECT_EQ(demoSystem.input.keys[SDLK_q], 0);
+    demoSystem.input.keys[SDLK_9] = 0;
     EXPECT_EQ(step_line(), header + "1.000000 1.000000 1.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.500000\n");
     // left Alt repeats at every transform step: 3 steps of 0.1 on ScaleX (digit 1) with A
-    demoSystem.keys[SDLK_1] = demoSystem.keys[SDLK_a] = demoSystem.keys[SDLK_LALT] = 1;
+    demoSystem.input.keys[SDLK_1] = demoSystem.input.keys[SDLK_a] = demoSystem.input.keys[SDLK_LALT] = 1;
     render_imageMatrix();
-    demoSystem.keys[SDLK_1] = demoSystem.keys[SDLK_a] = demoSystem.keys[SDLK_LALT] = 0;
+    demoSystem.input.keys[SDLK_1] = demoSystem.input.keys[SDLK_a] = demoSystem.input.keys[SDLK_LALT] = 0;
     std::string line = step_line();
     EXPECT_EQ(line.substr(header.size(), 8), "0.700000");
-    demoSystem.keys[SDLK_r] = 1;
+    demoSystem.input.keys[SDLK_r] = 1;
     render_imageMatrix();
-    demoSystem.keys[SDLK_r] = 0;
+    demoSystem.input.keys[SDLK_r] = 0;
     EXPECT_EQ(step_line(), header + "1.000000 1.000000 1.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000\n");
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }

@@ -60,7 +60,7 @@ void expect_view(float fov, float znear, float zfar, const float eye[3], const f
     const std::vector<float> projection = matrix(GL_PROJECTION_MATRIX), view = matrix(GL_MODELVIEW_MATRIX);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(fov, glDriver.aspect, znear, zfar);
+    gluPerspective(fov, glDriver.geometry.aspect, znear, zfar);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glRotatef(-roll, 0, 0, 1);
@@ -93,10 +93,10 @@ TEST_F(Scene, CameraLoadsTheSplinesViewAndProjection)
         SCOPED_TRACE(c.key);
         Section& s = make("camera", {0}, {c.key});
         ASSERT_EQ(load_error(s), "");
-        demoSystem.currentCamera = nullptr;
+        demoSystem.frame.currentCamera = nullptr;
         op(s, &SectionType::render);
-        ASSERT_NE(demoSystem.currentCamera, nullptr);
-        EXPECT_FLOAT_EQ(demoSystem.currentCamera->target[0], c.at[0]);
+        ASSERT_NE(demoSystem.frame.currentCamera, nullptr);
+        EXPECT_FLOAT_EQ(demoSystem.frame.currentCamera->target[0], c.at[0]);
         expect_view(c.fov, c.znear, c.zfar, c.eye, c.at, c.roll);
     }
 }
@@ -111,21 +111,21 @@ TEST_F(Scene, FlyingCameraIgnoresItsSpline)
     expect_view(90, 0.1f, 500, origin, ahead, 0);
 
     // in debug mode the keys fly it: C prints its 13 channels, H moves it forward
-    demoSystem.debug = 1;
-    demoSystem.frameTime = 0.1f;
-    demoSystem.keys[SDLK_c] = 1;
+    demoSystem.config.debug = 1;
+    demoSystem.clock.frameTime = 0.1f;
+    demoSystem.input.keys[SDLK_c] = 1;
     testing::internal::CaptureStdout();
     op(s, &SectionType::render);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 -100.000000 "
               "90.000000 0.100000 500.000000 0.000000\n");
-    demoSystem.keys[SDLK_h] = 1;
+    demoSystem.input.keys[SDLK_h] = 1;
     op(s, &SectionType::render);
-    demoSystem.keys[SDLK_h] = 0;
-    demoSystem.debug = 0;
+    demoSystem.input.keys[SDLK_h] = 0;
+    demoSystem.config.debug = 0;
     camera_reset();
-    EXPECT_LT(demoSystem.currentCamera->position[2], 0) << "flown forward, down -z";
-    EXPECT_LT(demoSystem.currentCamera->target[2], -100);
+    EXPECT_LT(demoSystem.frame.currentCamera->position[2], 0) << "flown forward, down -z";
+    EXPECT_LT(demoSystem.frame.currentCamera->target[2], -100);
 }
 
 TEST_F(Scene, LightDrivesItsOpenGLLightUntilTheSectionEnds)

@@ -88,22 +88,22 @@ TEST_F(Watching, AnEditPlaysOnAtTheSameSecondWithTheSameKeys)
     EXPECT_EQ(centre_after_a_frame(), "255,0,0");
     key_press(SDLK_a);       // held
     key_press(SDLK_SPACE);   // paused
-    const float second = demoSystem.runTime;
-    const Section* before = demoSystem.sectionList;
+    const float second = demoSystem.clock.runTime;
+    const Section* before = demoSystem.timeline.sectionList;
 
     dir.write("a.tvk", fader(0, 0, 1));
     // a window setting waits for the next start; the end of the demo is taken at once
     dir.write("loading.tvk", "record 1\nrecord_fps 10\nsound 0\ndebug 1\ngl_width 800\ndemo_end 50\n" + loading_block());
     ASSERT_TRUE(watch_reload()) << text_banner;
 
-    EXPECT_NE(demoSystem.sectionList, before);
-    EXPECT_EQ(demoSystem.runTime, second);
-    EXPECT_EQ(demoSystem.state, kStatePaused);
-    EXPECT_EQ(demoSystem.keys[SDLK_a], 1);
-    EXPECT_EQ(glDriver.width, 640);
-    EXPECT_EQ(demoSystem.demoEnd, 50);
+    EXPECT_NE(demoSystem.timeline.sectionList, before);
+    EXPECT_EQ(demoSystem.clock.runTime, second);
+    EXPECT_EQ(demoSystem.clock.state, kStatePaused);
+    EXPECT_EQ(demoSystem.input.keys[SDLK_a], 1);
+    EXPECT_EQ(glDriver.settings.width, 640);
+    EXPECT_EQ(demoSystem.config.demoEnd, 50);
     EXPECT_EQ(centre_after_a_frame(), "0,0,255");
-    EXPECT_EQ(demoSystem.runTime, second);
+    EXPECT_EQ(demoSystem.clock.runTime, second);
     EXPECT_EQ(text_banner, "");
 }
 
@@ -167,7 +167,7 @@ TEST_F(Watching, AFailedEditKeepsTheLastGoodDemoAndShowsTheError)
 TEST_F(Watching, ChangedFilesAreFoundByLookingAtThem)
 {
     start("", fader(1, 0, 0));
-    const Section* before = demoSystem.sectionList;
+    const Section* before = demoSystem.timeline.sectionList;
     auto look_for = [](Uint32 ms, const std::function<bool()>& done) {
         for (Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < ms;) {
             watch_poll();
@@ -179,7 +179,7 @@ TEST_F(Watching, ChangedFilesAreFoundByLookingAtThem)
     };
     // a file beside the scripts that no section names reads nothing
     dir.write("notes.txt", "");
-    EXPECT_FALSE(look_for(1000, [&] { return demoSystem.sectionList != before; }));
+    EXPECT_FALSE(look_for(1000, [&] { return demoSystem.timeline.sectionList != before; }));
     // a new script is read
     dir.write("b.tvk", fader(0, 1, 0, 2));
     EXPECT_TRUE(look_for(5000, [] { return centre_after_a_frame() == "0,255,0"; }));
@@ -237,15 +237,15 @@ TEST_F(Watching, AFlownCameraStaysWhereItWasFlown)
     key_press(SDLK_u);   // one degree wider a frame
     run_frames(5);
     key_release(SDLK_u);
-    ASSERT_NE(demoSystem.currentCamera, nullptr);
-    const float fov = demoSystem.currentCamera->fov;
+    ASSERT_NE(demoSystem.frame.currentCamera, nullptr);
+    const float fov = demoSystem.frame.currentCamera->fov;
     EXPECT_NE(fov, 90);
 
     dir.write("a.tvk", section_block("camera", 0, 100, 1, "param 1\nspline cam.spl\n") + fader(0, 0, 0, 0));
     ASSERT_TRUE(watch_reload()) << text_banner;
     run_frames(1);
-    ASSERT_NE(demoSystem.currentCamera, nullptr);
-    EXPECT_EQ(demoSystem.currentCamera->fov, fov);
+    ASSERT_NE(demoSystem.frame.currentCamera, nullptr);
+    EXPECT_EQ(demoSystem.frame.currentCamera->fov, fov);
 }
 
 TEST(WatchingModels, AChangedTextureReadsItsModelAgain)
@@ -334,13 +334,13 @@ TEST_F(Watching, AReloadOfBigFilesIsAnnouncedOnTheFrameBefore)
     EXPECT_EQ(centre_after_a_frame(), "0,0,255");
 
     // small changes reload at once, without a word on the band
-    const Section* before = demoSystem.sectionList;
+    const Section* before = demoSystem.timeline.sectionList;
     dir.write("a.tvk", section_block("background", 0, 100, 1, "string big.tga\n") + "\n");
     bool reloaded = false;
     for (Uint32 begun = SDL_GetTicks(); !reloaded && SDL_GetTicks() - begun < 5000; SDL_Delay(10)) {
         watch_poll();
         EXPECT_EQ(text_banner, "");
-        reloaded = demoSystem.sectionList != before;
+        reloaded = demoSystem.timeline.sectionList != before;
     }
     EXPECT_TRUE(reloaded);
 }
@@ -352,10 +352,10 @@ TEST_F(Watching, TheTimeAReloadTakesIsNotPlayedThrough)
     run_frames(3);
     for (bool loads : {true, false}) {
         dir.write("a.tvk", loads ? fader(0, 1, 0) : section_block("efxFader", 0, 100, 1, "param 1\n"));
-        demoSystem.lastTime -= 5;   // as if reading the files had taken five seconds
-        const float second = demoSystem.runTime;
+        demoSystem.clock.lastTime -= 5;   // as if reading the files had taken five seconds
+        const float second = demoSystem.clock.runTime;
         EXPECT_EQ(watch_reload(), loads) << text_banner;
         run_frames(1);
-        EXPECT_LT(demoSystem.runTime - second, 1.0f) << (loads ? "a reload" : "a failed reload");
+        EXPECT_LT(demoSystem.clock.runTime - second, 1.0f) << (loads ? "a reload" : "a failed reload");
     }
 }

@@ -34,7 +34,7 @@ void gl_context_open()
         // an X server without a true-colour visual gives a window without a working context
         if (!glGetString(GL_VERSION)) throw std::runtime_error("no OpenGL context");
     }
-    glDriver.ext.generateMipmap = 1;
+    glDriver.caps.ext.generateMipmap = 1;
     while (glGetError() != GL_NO_ERROR) {
     }
 }

@@ -4,7 +4,7 @@
 // that one is used; when someone closed the video subsystem since, a new one is opened.
 #pragma once
 
-// Makes sure a context is current, marks GL_SGIS_generate_mipmap as present in glDriver.ext
+// Makes sure a context is current, marks GL_SGIS_generate_mipmap as present in glDriver.caps.ext
 // (as the driver's probe would) and clears any pending GL error. Throws std::runtime_error
 // when no window can be opened (no display, or no true-colour visual).
 void gl_context_open();

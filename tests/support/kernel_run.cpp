@@ -49,9 +49,9 @@ void driver_start(int width, int height, int panoramic)
     close_previous_window();
     dkernel_resetDemo();
     gldrv_create();
-    glDriver.width = width;
-    glDriver.height = height;
-    glDriver.panoramic = panoramic;
+    glDriver.settings.width = width;
+    glDriver.settings.height = height;
+    glDriver.settings.panoramic = panoramic;
     gldrv_init();
 }
 

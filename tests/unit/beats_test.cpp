@@ -104,7 +104,7 @@ TEST(Beats, TimesFollowTheTempoReadLast)
                                             "[efxFader]\nstart 1\nend 2\nspline c.spl\n"));
     parser_parseScript(script("demo.tvk", "bpm 60\nbeats_per_bar 3\n"));
     parser_resolveTimes(nullptr);
-    const Section* plain = demoSystem.sectionList;   // newest first
+    const Section* plain = demoSystem.timeline.sectionList;   // newest first
     const Section* beats = plain->next;
     EXPECT_FLOAT_EQ(beats->start, 8.0f);
     EXPECT_FLOAT_EQ(beats->end, 9.0f);               // bar 4 of 3 beats: beat 9

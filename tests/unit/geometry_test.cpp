@@ -23,16 +23,16 @@ TEST(FrameGeometry, Modes)
     };
     for (const Case& c : cases) {
         gldrv_create();
-        glDriver.width = c.width, glDriver.height = c.height;
-        glDriver.panoramic = c.panoramic, glDriver.lowquality = c.lowquality;
-        glDriver.aspect = c.panoramic ? 16.0f / 9.0f : 4.0f / 3.0f;
+        glDriver.settings.width = c.width, glDriver.settings.height = c.height;
+        glDriver.settings.panoramic = c.panoramic, glDriver.settings.lowquality = c.lowquality;
+        glDriver.geometry.aspect = c.panoramic ? 16.0f / 9.0f : 4.0f / 3.0f;
         gldrv_computeGeometry();
-        EXPECT_EQ(glDriver.viewportX, c.x) << c.name;
-        EXPECT_EQ(glDriver.viewportY, c.y) << c.name;
-        EXPECT_EQ(glDriver.viewportWidth, c.w) << c.name;
-        EXPECT_EQ(glDriver.viewportHeight, c.h) << c.name;
-        EXPECT_EQ(glDriver.letterboxHeight, c.letterbox) << c.name;
-        EXPECT_FLOAT_EQ(glDriver.rttU, c.rttU) << c.name;
-        EXPECT_FLOAT_EQ(glDriver.rttV, c.rttV) << c.name;
+        EXPECT_EQ(glDriver.geometry.viewportX, c.x) << c.name;
+        EXPECT_EQ(glDriver.geometry.viewportY, c.y) << c.name;
+        EXPECT_EQ(glDriver.geometry.viewportWidth, c.w) << c.name;
+        EXPECT_EQ(glDriver.geometry.viewportHeight, c.h) << c.name;
+        EXPECT_EQ(glDriver.geometry.letterboxHeight, c.letterbox) << c.name;
+        EXPECT_FLOAT_EQ(glDriver.geometry.rttU, c.rttU) << c.name;
+        EXPECT_FLOAT_EQ(glDriver.geometry.rttV, c.rttV) << c.name;
     }
 }

@@ -43,10 +43,10 @@ TEST(Reporting, ParseErrorNamesFileAndLine)
 
 TEST(Kernel, BenchmarkScore)
 {
-    demoSystem.frameCount = 1200;
-    demoSystem.runTime = 20;
+    demoSystem.clock.frameCount = 1200;
+    demoSystem.clock.runTime = 20;
     EXPECT_EQ(dkernel_benchScore(), "Score: 10000.00");
-    demoSystem.runTime = 0;
+    demoSystem.clock.runTime = 0;
     EXPECT_EQ(dkernel_benchScore(), "");
 }
 
@@ -65,11 +65,11 @@ TEST(Kernel, ClearingTheSectionsLeavesNoPointerIntoThem)
 {
     // a pointer kept past the clear could match a new section at the same address
     Section old;
-    demoSystem.sectionList = demoSystem.readyQueue = demoSystem.runQueue = demoSystem.loadingSection = &old;
+    demoSystem.timeline.sectionList = demoSystem.timeline.readyQueue = demoSystem.timeline.runQueue = demoSystem.timeline.loadingSection = &old;
     mySection = &old;
     section_clearAll();
-    for (const Section* p : std::initializer_list<const Section*>{demoSystem.sectionList, demoSystem.readyQueue,
-                                                                  demoSystem.runQueue, demoSystem.loadingSection,
+    for (const Section* p : std::initializer_list<const Section*>{demoSystem.timeline.sectionList, demoSystem.timeline.readyQueue,
+                                                                  demoSystem.timeline.runQueue, demoSystem.timeline.loadingSection,
                                                                   mySection})
         EXPECT_EQ(p, nullptr);
 }
@@ -89,14 +89,14 @@ TEST(Playback, StateNames)
 TEST(Playback, RecordingStepsTheClockExactly)
 {
     dkernel_resetDemo();
-    demoSystem.record = 1;
-    demoSystem.recordFps = 25;
-    demoSystem.demoStart = 3;
+    demoSystem.config.record = 1;
+    demoSystem.config.recordFps = 25;
+    demoSystem.config.demoStart = 3;
     init_control_vars();
     for (int i = 0; i < 50; i++) process_timer();
-    EXPECT_EQ(demoSystem.runTime, 5.0f);
-    EXPECT_EQ(demoSystem.frameCount, 50);
-    EXPECT_FLOAT_EQ(demoSystem.timeStep, 0.04f);
+    EXPECT_EQ(demoSystem.clock.runTime, 5.0f);
+    EXPECT_EQ(demoSystem.clock.frameCount, 50);
+    EXPECT_FLOAT_EQ(demoSystem.clock.timeStep, 0.04f);
 }
 
 // Frame n of a recording shows demo_start + n / record_fps rounded once; whole seconds come
@@ -108,22 +108,22 @@ TEST(Playback, RecordedFramesShowTheirOwnSecondOverTenThousandFrames)
     } cases[] = {{25, 0}, {30, 0}, {24, 0}, {60, 0}, {8, 0}, {25, 370}, {29.97f, 0}};
     for (const Case& c : cases) {
         dkernel_resetDemo();
-        demoSystem.record = 1;
-        demoSystem.recordFps = c.fps;
-        demoSystem.demoStart = c.start;
+        demoSystem.config.record = 1;
+        demoSystem.config.recordFps = c.fps;
+        demoSystem.config.demoStart = c.start;
         init_control_vars();
         int wrongFrames = 0, wrongSeconds = 0, firstWrong = -1;
         for (int n = 1; n <= 10000; n++) {
             process_timer();
             const float meant = static_cast<float>(c.start + n / static_cast<double>(c.fps));
-            if (demoSystem.runTime != meant && wrongFrames++ == 0) firstWrong = n;
+            if (demoSystem.clock.runTime != meant && wrongFrames++ == 0) firstWrong = n;
             // whole seconds: n a multiple of a whole frame rate
             if (c.fps == static_cast<int>(c.fps) && n % static_cast<int>(c.fps) == 0)
-                wrongSeconds += demoSystem.runTime != c.start + n / static_cast<int>(c.fps);
+                wrongSeconds += demoSystem.clock.runTime != c.start + n / static_cast<int>(c.fps);
         }
         EXPECT_EQ(wrongFrames, 0) << c.fps << " fps from " << c.start << ", first at frame " << firstWrong;
         EXPECT_EQ(wrongSeconds, 0) << c.fps << " fps from " << c.start;
-        EXPECT_EQ(demoSystem.frameCount, 10000);
+        EXPECT_EQ(demoSystem.clock.frameCount, 10000);
     }
 }
 
@@ -132,37 +132,37 @@ TEST(Playback, RecordedFramesShowTheirOwnSecondOverTenThousandFrames)
 TEST(Playback, RecordedClockCountsOnAfterPauseSeekAndRestart)
 {
     dkernel_resetDemo();
-    demoSystem.record = 1;
-    demoSystem.recordFps = 25;
-    demoSystem.demoStart = 2;
+    demoSystem.config.record = 1;
+    demoSystem.config.recordFps = 25;
+    demoSystem.config.demoStart = 2;
     init_control_vars();
     for (int i = 0; i < 10; i++) process_timer();
-    EXPECT_EQ(demoSystem.runTime, 2.4f);
+    EXPECT_EQ(demoSystem.clock.runTime, 2.4f);
 
     dkernel_pause();
     for (int i = 0; i < 3; i++) pause_timer();
-    EXPECT_EQ(demoSystem.runTime, 2.4f) << "a paused frame does not move the clock";
-    EXPECT_EQ(demoSystem.frameCount, 13);
-    demoSystem.runTime = 7;   // where a fast-forward left it
+    EXPECT_EQ(demoSystem.clock.runTime, 2.4f) << "a paused frame does not move the clock";
+    EXPECT_EQ(demoSystem.clock.frameCount, 13);
+    demoSystem.clock.runTime = 7;   // where a fast-forward left it
     dkernel_play();
     for (int i = 0; i < 25; i++) process_timer();
-    EXPECT_EQ(demoSystem.runTime, 8.0f);
+    EXPECT_EQ(demoSystem.clock.runTime, 8.0f);
     for (int i = 0; i < 250; i++) process_timer();
-    EXPECT_EQ(demoSystem.runTime, 18.0f);
+    EXPECT_EQ(demoSystem.clock.runTime, 18.0f);
 
     dkernel_restart();
-    EXPECT_EQ(demoSystem.runTime, 2.0f);
-    EXPECT_EQ(demoSystem.frameCount, 0);
+    EXPECT_EQ(demoSystem.clock.runTime, 2.0f);
+    EXPECT_EQ(demoSystem.clock.frameCount, 0);
     for (int i = 0; i < 250; i++) process_timer();
-    EXPECT_EQ(demoSystem.runTime, 12.0f);
+    EXPECT_EQ(demoSystem.clock.runTime, 12.0f);
 }
 
 TEST(Playback, FrameRateRefreshesAfterPointThreeSeconds)
 {
     dkernel_resetDemo();
     for (int i = 0; i < 7; i++) calculate_fps(0.05f);   // 0.35 s
-    EXPECT_NEAR(demoSystem.fpsValue, 20.0f, 1e-3);
-    EXPECT_EQ(demoSystem.fpsFrames, 0u);
+    EXPECT_NEAR(demoSystem.clock.fpsValue, 20.0f, 1e-3);
+    EXPECT_EQ(demoSystem.clock.fpsFrames, 0u);
 }
 
 TEST(Playback, KeysWithoutDebugOnlyTrackHeldState)
@@ -174,31 +174,31 @@ TEST(Playback, KeysWithoutDebugOnlyTrackHeldState)
         e.key.keysym.sym = key;
         eventHandler(e);
     }
-    EXPECT_EQ(demoSystem.showFps, 0);
-    EXPECT_EQ(demoSystem.showTiming, 0);
-    EXPECT_EQ(demoSystem.state, 0);
-    EXPECT_EQ(demoSystem.keys[SDLK_F3], 1);
+    EXPECT_EQ(demoSystem.config.showFps, 0);
+    EXPECT_EQ(demoSystem.config.showTiming, 0);
+    EXPECT_EQ(demoSystem.clock.state, 0);
+    EXPECT_EQ(demoSystem.input.keys[SDLK_F3], 1);
     e.key.keysym.sym = SDLK_LALT;
     eventHandler(e);
-    EXPECT_EQ(demoSystem.keys[308], 1);
+    EXPECT_EQ(demoSystem.input.keys[308], 1);
     e.type = SDL_KEYUP;
     eventHandler(e);
-    EXPECT_EQ(demoSystem.keys[308], 0);
+    EXPECT_EQ(demoSystem.input.keys[308], 0);
 }
 
 TEST(Playback, DebugOverlayKeysAreExclusive)
 {
     dkernel_resetDemo();
-    demoSystem.debug = 1;
+    demoSystem.config.debug = 1;
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_t;
     eventHandler(e);
-    EXPECT_EQ(demoSystem.showTiming, 1);
+    EXPECT_EQ(demoSystem.config.showTiming, 1);
     e.key.keysym.sym = SDLK_f;
     eventHandler(e);
-    EXPECT_EQ(demoSystem.showFps, 1);
-    EXPECT_EQ(demoSystem.showTiming, 0);
+    EXPECT_EQ(demoSystem.config.showFps, 1);
+    EXPECT_EQ(demoSystem.config.showTiming, 0);
 }
 
 TEST(Random, SequenceAfterSeeding)
@@ -233,32 +233,32 @@ TEST(Vector, Operations)
 TEST(FreeCamera, SpeedClampAndFriction)
 {
     dkernel_resetDemo();
-    demoSystem.debug = 1;
+    demoSystem.config.debug = 1;
     Camera* cam = camera_init(0);
     cam->back[2] = 1;   // looking down -z
     camera_reset();
     const float dt = 0.1f;
-    demoSystem.keys[SDLK_h] = 1;
+    demoSystem.input.keys[SDLK_h] = 1;
     interactive_mov(cam, dt);
     EXPECT_NEAR(accel, 3.0f, 1e-5);          // +50 dt, moved, -20 dt friction
     EXPECT_NEAR(cam->position[2], -0.5f, 1e-5);   // moved by dt * 5 towards -z
     for (int i = 0; i < 10; i++) interactive_mov(cam, dt);
     EXPECT_NEAR(accel, 13.0f, 1e-4);         // clamped at 15 before the move, then friction
-    demoSystem.keys[SDLK_h] = 0;
+    demoSystem.input.keys[SDLK_h] = 0;
     interactive_mov(cam, dt);
     EXPECT_NEAR(accel, 11.0f, 1e-4);
     accel = 1.5f;                            // within 20 dt of 0: snaps to 0
     interactive_mov(cam, dt);
     EXPECT_EQ(accel, 0);
 
-    demoSystem.keys[SDLK_3] = 1;             // a digit freezes the camera
-    demoSystem.keys[SDLK_h] = 1;
+    demoSystem.input.keys[SDLK_3] = 1;             // a digit freezes the camera
+    demoSystem.input.keys[SDLK_h] = 1;
     interactive_mov(cam, dt);
     EXPECT_EQ(accel, 0);
-    demoSystem.keys[SDLK_3] = demoSystem.keys[SDLK_h] = 0;
+    demoSystem.input.keys[SDLK_3] = demoSystem.input.keys[SDLK_h] = 0;
 
-    demoSystem.debug = 0;                    // no debug: nothing moves
-    demoSystem.keys[SDLK_h] = 1;
+    demoSystem.config.debug = 0;                    // no debug: nothing moves
+    demoSystem.input.keys[SDLK_h] = 1;
     interactive_mov(cam, dt);
     EXPECT_EQ(accel, 0);
 }
@@ -266,17 +266,17 @@ TEST(FreeCamera, SpeedClampAndFriction)
 TEST(FreeCamera, LensKeysAndMouse)
 {
     dkernel_resetDemo();
-    demoSystem.debug = 1;
+    demoSystem.config.debug = 1;
     Camera* cam = camera_init(1);
     cam->fov = 60;
-    demoSystem.keys[SDLK_u] = demoSystem.keys[SDLK_i] = 1;
-    demoSystem.mouseDX = 32, demoSystem.mouseDY = -16;
+    demoSystem.input.keys[SDLK_u] = demoSystem.input.keys[SDLK_i] = 1;
+    demoSystem.input.mouseDX = 32, demoSystem.input.mouseDY = -16;
     interactive_mov(cam, 0.02f);
     EXPECT_EQ(cam->fov, 61);
     EXPECT_EQ(cam->roll, -1);
     EXPECT_FLOAT_EQ(cam->angle[1], 2);
     EXPECT_FLOAT_EQ(cam->angle[0], -1);
-    demoSystem.keys[SDLK_r] = 1;
+    demoSystem.input.keys[SDLK_r] = 1;
     interactive_mov(cam, 0.02f);
     EXPECT_EQ(cam->fov, 90);
     EXPECT_EQ(cam->roll, 0);
@@ -285,12 +285,12 @@ TEST(FreeCamera, LensKeysAndMouse)
 TEST(FreeCamera, PrintsTheSplineLineOncePerPress)
 {
     dkernel_resetDemo();
-    demoSystem.debug = 1;
+    demoSystem.config.debug = 1;
     Camera* cam = camera_init(1);
     camera_locate(cam, 1, 2, 3);
     camera_target(cam, 4, 5, 6);
     camera_fov_aspect(cam, 60, 1.5f);
-    demoSystem.keys[SDLK_c] = 1;
+    demoSystem.input.keys[SDLK_c] = 1;
     testing::internal::CaptureStdout();
     interactive_mov(cam, 0.02f);
     interactive_mov(cam, 0.02f);
@@ -298,7 +298,7 @@ TEST(FreeCamera, PrintsTheSplineLineOncePerPress)
               "1.000000 2.000000 3.000000 0.000000 0.000000 0.000000 4.000000 5.000000 6.000000 60.000000 "
               "0.100000 100.000000 0.000000\n");
     // a held left button prints every frame
-    demoSystem.mouseButtons = SDL_BUTTON(SDL_BUTTON_LEFT);
+    demoSystem.input.mouseButtons = SDL_BUTTON(SDL_BUTTON_LEFT);
     testing::internal::CaptureStdout();
     interactive_mov(cam, 0.02f);
     interactive_mov(cam, 0.02f);

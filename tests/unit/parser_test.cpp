@@ -228,14 +228,14 @@ TEST(Globals, ValuesRunToTheLineEndAndBadNumbersChangeNothing)
     DemoFolder dir;
     dir.write("g.tvk", "demo_name  My fine demo  \nfps 1\nfps word\nRECORD_FPS 30\ndemo_end x\n");
     dkernel_resetDemo();
-    demoSystem.demoEnd = 20;
+    demoSystem.config.demoEnd = 20;
     testing::internal::CaptureStderr();   // the parser's trace
     loadScriptFile(dir.file("g.tvk"));
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(demoSystem.demoName, "My fine demo  ");
-    EXPECT_EQ(demoSystem.showFps, 1);
-    EXPECT_FLOAT_EQ(demoSystem.recordFps, 30);
-    EXPECT_FLOAT_EQ(demoSystem.demoEnd, 20);
+    EXPECT_EQ(demoSystem.config.demoName, "My fine demo  ");
+    EXPECT_EQ(demoSystem.config.showFps, 1);
+    EXPECT_FLOAT_EQ(demoSystem.config.recordFps, 30);
+    EXPECT_FLOAT_EQ(demoSystem.config.demoEnd, 20);
 }
 
 // ---------------------------------------------------------------- the trace's caps
@@ -270,8 +270,8 @@ TEST(Trace, ALongScriptTracesItsFirstThousandLinesThenCountsTheRest)
     EXPECT_NE(trace.find("    Parsing file long.tvk Line 1000... comments found or empty line: ignoring this line.\n"
                          "    Parsing file long.tvk: 1503 more lines read, not traced\n"),
               std::string::npos);
-    ASSERT_NE(demoSystem.sectionList, nullptr);   // every line was still read
-    EXPECT_FLOAT_EQ(demoSystem.sectionList->end, 1);
+    ASSERT_NE(demoSystem.timeline.sectionList, nullptr);   // every line was still read
+    EXPECT_FLOAT_EQ(demoSystem.timeline.sectionList->end, 1);
     section_clearAll();
 }
 

@@ -46,19 +46,19 @@ class SoundSection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        demoSystem.sound = 1;
-        demoSystem.state = 0;
-        demoSystem.debug = 0;
-        demoSystem.showTiming = 0;
-        demoSystem.timeStep = 0;
-        demoSystem.beat = 0;
+        demoSystem.config.sound = 1;
+        demoSystem.clock.state = 0;
+        demoSystem.config.debug = 0;
+        demoSystem.config.showTiming = 0;
+        demoSystem.clock.timeStep = 0;
+        demoSystem.frame.beat = 0;
         ASSERT_TRUE(snd_init(SndOutput::Silent));
     }
     void TearDown() override
     {
         section_clearAll();
         snd_close();
-        demoSystem.beat = 0;
+        demoSystem.frame.beat = 0;
     }
 
     // A sound section from second 0 to 10 on layer 0, as the script reader would leave it.
@@ -94,7 +94,7 @@ protected:
     {
         std::vector<float> spectrum(kSndSpectrumBins, value);
         snd_silent_spectrum(spectrum.data());
-        demoSystem.timeStep = step;
+        demoSystem.clock.timeStep = step;
         render_sound();
     }
 
@@ -175,7 +175,7 @@ TEST_F(SoundSection, InitDoesNothingWhilePausedOrSeeking)
     Section& s = section({files().ogg}, {});
     load_sound();
     for (uint8_t state : {kStatePaused, kStateRewind, kStateForward, uint8_t(kStatePaused | kStateForward)}) {
-        demoSystem.state = state;
+        demoSystem.clock.state = state;
         s.elapsed = 1;
         init_sound();
         EXPECT_EQ(sound_channels(), 0) << int(state);
@@ -227,21 +227,21 @@ TEST_F(SoundSection, BeatRisesOnALoudFrameAndFallsByTheDecay)
 
     // the history is all 0: the first frame is a beat whatever it holds
     frame(0.01f, step);
-    EXPECT_EQ(demoSystem.beat, 1.0f);
+    EXPECT_EQ(demoSystem.frame.beat, 1.0f);
     // the same sum again is exactly twice the average (5.12 / 2.56): not more, so no beat
     for (int k = 1; k <= 8; k++) {
         frame(0.01f, step);
-        EXPECT_EQ(demoSystem.beat, 1.0f - 0.125f * float(k)) << k;
+        EXPECT_EQ(demoSystem.frame.beat, 1.0f - 0.125f * float(k)) << k;
     }
-    EXPECT_EQ(demoSystem.beat, 0.0f);   // 0.125 s after the beat
+    EXPECT_EQ(demoSystem.frame.beat, 0.0f);   // 0.125 s after the beat
     frame(0.01f, step);
-    EXPECT_EQ(demoSystem.beat, 0.0f);   // and it stays there
+    EXPECT_EQ(demoSystem.frame.beat, 0.0f);   // and it stays there
 
     // a frame above twice the average is a beat again
     frame(0.03f, step);
-    EXPECT_EQ(demoSystem.beat, 1.0f);
+    EXPECT_EQ(demoSystem.frame.beat, 1.0f);
     frame(0.01f, step);
-    EXPECT_EQ(demoSystem.beat, 0.875f);
+    EXPECT_EQ(demoSystem.frame.beat, 0.875f);
 }
 
 TEST_F(SoundSection, TheFillValueWeighsInTheAverage)
@@ -262,9 +262,9 @@ TEST_F(SoundSection, TheFillValueWeighsInTheAverage)
         section({files().ogg}, c.params);
         load_sound();
         init_sound();
-        demoSystem.beat = 0;
+        demoSystem.frame.beat = 0;
         frame(c.value, 0.04f);
-        EXPECT_EQ(demoSystem.beat, c.beat) << c.name;
+        EXPECT_EQ(demoSystem.frame.beat, c.beat) << c.name;
         end_sound();
     }
 }
@@ -302,16 +302,16 @@ TEST_F(SoundSection, BeatHoldsWhilePaused)
     init_sound();
     frame(0.01f, 1.0f / 64);
     frame(0.01f, 1.0f / 64);
-    ASSERT_EQ(demoSystem.beat, 0.875f);
+    ASSERT_EQ(demoSystem.frame.beat, 0.875f);
 
     // paused: the kernel rebuilds the queues every frame and the clock does not move
-    demoSystem.state = kStatePaused;
+    demoSystem.clock.state = kStatePaused;
     for (int i = 0; i < 20; i++) {
         end_sound();
         s.elapsed = 0.5f;
         init_sound();
         frame(0.0f, 0.0f);
-        EXPECT_EQ(demoSystem.beat, 0.875f);
+        EXPECT_EQ(demoSystem.frame.beat, 0.875f);
     }
     EXPECT_EQ(sound_channels(), 0);
 }
@@ -320,16 +320,16 @@ TEST_F(SoundSection, NoSpectrumNoBeat)
 {
     section({files().ogg}, {0, 2, 8});
     load_sound();
-    demoSystem.beat = 0.5f;
+    demoSystem.frame.beat = 0.5f;
     render_sound();   // never initialised: the analysis is off
-    EXPECT_EQ(demoSystem.beat, 0.5f);
+    EXPECT_EQ(demoSystem.frame.beat, 0.5f);
     EXPECT_EQ(vars().historyCount, 1);
 }
 
 TEST_F(SoundSection, SoundOffDoesNothingAtAll)
 {
     snd_close();
-    demoSystem.sound = 0;
+    demoSystem.config.sound = 0;
     Section& s = section({}, {1});   // would be refused twice over with sound on
     load_sound();
     EXPECT_FALSE(s.vars);
@@ -337,7 +337,7 @@ TEST_F(SoundSection, SoundOffDoesNothingAtAll)
     init_sound();
     render_sound();
     end_sound();
-    EXPECT_EQ(demoSystem.beat, 0.0f);
+    EXPECT_EQ(demoSystem.frame.beat, 0.0f);
     EXPECT_FALSE(snd_started());
     EXPECT_EQ(sound_channels(), 0);
 }
