@@ -1,58 +1,76 @@
 #!/usr/bin/env bash
 # Builds the player and plays a demo: the bundled sample demo, or the demo folder given.
-# With a display it plays in a window. Without one it renders the demo off-screen in
-# record mode and turns the frames and the demo's own sound track into an MP4, then says
-# where it is.
+# With a display it plays in a window. Without one (or with --export) it renders the demo
+# off screen and encodes it, with the demo's own sound track, into a video beside the demo
+# folder (DEMO_NAME.mp4), or into FILE; it shows the progress and says where the video is.
 #
-#   ./play.sh [--no-build] [DEMO_FOLDER]
+#   ./play.sh [--no-build] [--export [FILE]] [--size WxH] [--fps N] [DEMO_FOLDER]
 #
-# Only the player and the sample demo's data are built here; ./test.sh builds the rest.
-# --no-build uses the player already in build/.
+# FILE ends in .mp4, .mkv, .webm or .mov. --size applies to playing and exporting, --fps to
+# exporting. Only the player and the sample demo's data are built here; ./test.sh builds the
+# rest. --no-build uses the player already in build/.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build=1
-if [ "${1:-}" = "--no-build" ]; then
-  build=0
+export=0
+video=""
+options=()
+demo=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-build) build=0 ;;
+    --export)
+      export=1
+      case "${2:-}" in *.mp4|*.mkv|*.webm|*.mov|*.MP4|*.MKV|*.WEBM|*.MOV) video="$2"; shift ;; esac ;;
+    --size|--fps)
+      [ $# -ge 2 ] || { echo "play.sh: $1 needs a value" >&2; exit 2; }
+      options+=("$1" "$2"); shift ;;
+    -*) echo "play.sh: unknown option '$1' (usage: ./play.sh [--no-build] [--export [FILE]] [--size WxH] [--fps N] [DEMO_FOLDER])" >&2; exit 2 ;;
+    *) demo="$1" ;;
+  esac
   shift
-fi
+done
 [ "$build" -eq 0 ] || "$here/scripts/setup.sh" travek sample_demo
 
-demo="${1:-$here/build/sample}"
+demo="${demo:-$here/build/sample}"
 demo="$(cd "$demo" && pwd)"
-fps=25
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && [ "$export" -eq 0 ]; then
+  size=()
+  [ "${#options[@]}" -gt 0 ] && for i in "${!options[@]}"; do
+    [ "${options[$i]}" = "--size" ] && size=(--size "${options[$((i + 1))]}")
+  done
   cd "$demo"
   status=0
-  "$here/build/travek" || status=$?
+  "$here/build/travek" "${size[@]}" || status=$?
   if [ "$status" -ne 0 ] && grep -q "FMod: Error initializing output device." stderr.txt; then
     # no sound card here: play the pictures with silent sound output
     echo "No sound card: playing without music."
     status=0
-    SDL_AUDIODRIVER=dummy "$here/build/travek" || status=$?
+    SDL_AUDIODRIVER=dummy "$here/build/travek" "${size[@]}" || status=$?
   fi
   # the player itself printed its error and where its log is
   exit "$status"
 fi
 
-# The demo is played from a copy, so that its folder is left as it was; the player records
-# every frame and the music as the sound section plays it, whatever the scripts say.
-work="$(mktemp -d)"
-mkdir -p "$work/demo"
-cp -r "$demo/." "$work/demo/"
-echo "Rendering $demo off-screen..."
-status=0
-(cd "$work/demo" && env -u DISPLAY "$here/build/travek" --record "$work/video" --fps "$fps" 2>"$work/terminal.txt") || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "The player stopped with status $status:" >&2
-  grep -E '^Error: |^[^ ]+:[0-9]+: ' "$work/terminal.txt" >&2 || grep '^travek: ' "$work/terminal.txt" >&2 \
-    || tail -n 1 "$work/demo/stderr.txt" >&2 || true
-  echo "Full log: $work/demo/stderr.txt (the copy of the demo is kept in $work; remove it when done)" >&2
-  exit "$status"
+# The video goes beside the demo folder (two demos of the same folder name in different
+# places do not overwrite each other), or where the command line said.
+if [ -z "$video" ]; then
+  video="$(dirname "$demo")/$(basename "$demo").mp4"
+elif [ "${video#/}" = "$video" ]; then
+  video="$PWD/$video"
 fi
 
-out="$here/build/$(basename "$demo").mp4"
-ffmpeg -loglevel error -y -framerate "$fps" -i "$work/video/%08d.tga" -i "$work/video/soundtrack.wav" \
-  -map 0:v -map 1:a -c:v libx264 -pix_fmt yuv420p -c:a aac -b:a 192k "$out"
+# The demo is played from a copy, so that its folder is left as it was (the player writes
+# its logs where the demo is); the player renders off screen and shows its progress.
+work="$(mktemp -d)"
+cp -r "$demo/." "$work/"
+echo "Exporting $demo to $video..."
+status=0
+(cd "$work" && SDL_AUDIODRIVER=dummy "$here/build/travek" --export "$video" "${options[@]}") || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "Full log: $work/stderr.txt (the copy of the demo is kept in $work; remove it when done)" >&2
+  exit "$status"
+fi
 rm -rf "$work"
-echo "Wrote $out"
+echo "The video is $video"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gfx/encoder.h"
 #include "gfx/gldriver.h"
 #include "base/demo.h"
 #include "base/report.h"
@@ -26,11 +27,13 @@ constexpr int kMaxWindow = 8192;           // ...up to this many (the largest vi
 
 const char* const dkernel_usage =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound] "
-    "[--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check] [--timeline FILE.svg] [--help] [FOLDER]";
+    "[--loop] [--debug] [--record DIR] [--export FILE] [--crf N] [--preset NAME] [--fps N] [--watch] [--check] "
+    "[--timeline FILE.svg] [--help] [FOLDER]";
 
 const char* const dkernel_helpText =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound]\n"
-    "              [--loop] [--debug] [--record DIR] [--fps N] [--watch] [--check]\n"
+    "              [--loop] [--debug] [--record DIR] [--export FILE] [--crf N]\n"
+    "              [--preset NAME] [--fps N] [--watch] [--check]\n"
     "              [--timeline FILE.svg] [--help] [FOLDER]\n"
     "Plays the demo whose .tvk scripts are in FOLDER (default the working folder). Without\n"
     "options it does exactly what the scripts say.\n"
@@ -49,7 +52,18 @@ const char* const dkernel_helpText =
     "  --record DIR  record every frame as DIR/%08d.tga and the music as it plays as\n"
     "                DIR/soundtrack.wav (44100 Hz stereo, in step with the frames); the\n"
     "                scripts cannot switch this off. DIR is created when missing.\n"
-    "  --fps N       frames per demo second while recording (record_fps), 0 < N <= 1000\n"
+    "  --export FILE render the demo off screen (never in a window, also without a\n"
+    "                display) and encode its frames and the music as it plays into the\n"
+    "                video FILE, with ffmpeg, as it goes: no frames are written to disk.\n"
+    "                The extension picks the kind: .mp4, .mov or .mkv (H.264 and AAC),\n"
+    "                .webm (VP9 and Opus). Progress is shown on the terminal\n"
+    "  --crf N       the encoder's quality for --export, lower is better: 0 to 51 for\n"
+    "                H.264 (default 20, 28 with --low), 0 to 63 for VP9 (default 32)\n"
+    "  --preset NAME the encoder's speed for --export: ultrafast, superfast, veryfast\n"
+    "                (the default), faster, fast, medium, slow, slower, veryslow;\n"
+    "                ultrafast with --low\n"
+    "  --fps N       frames per demo second while recording or exporting (record_fps),\n"
+    "                0 < N <= 1000\n"
     "  --watch       play on while the demo is edited: when a script, spline, picture, layer\n"
     "                file, model or the music changes, the demo is read and loaded again\n"
     "                within a second and goes on at the same second; pictures and models\n"
@@ -124,7 +138,7 @@ int power_of_two_below(int n)
 bool takes_value(const std::string& arg)
 {
     return arg == "--record" || arg == "--fps" || arg == "--start" || arg == "--end" || arg == "--size" ||
-           arg == "--timeline";
+           arg == "--timeline" || arg == "--export" || arg == "--crf" || arg == "--preset";
 }
 
 bool is_flag(const std::string& arg)
@@ -137,7 +151,8 @@ bool is_flag(const std::string& arg)
 const char* value_kind(const std::string& arg)
 {
     if (arg == "--record") return "a folder";
-    if (arg == "--timeline") return "a file name";
+    if (arg == "--timeline" || arg == "--export") return "a file name";
+    if (arg == "--preset") return "a preset name";
     if (arg == "--size") return "WIDTHxHEIGHT";
     if (arg == "--fps") return "a number";
     return "a number of seconds";
@@ -154,6 +169,30 @@ bool take_value(const std::string& arg, std::string value, DemoOptions& options,
         while (value.size() > 1 && value.back() == '/') value.pop_back();
         options.record = true;
         options.recordFolder = value;
+    } else if (arg == "--export") {
+        if (value.empty() || value.back() == '/') {
+            message = "--export needs a file name";
+            return false;
+        }
+        if (!encoder_kind(value)) {
+            message = "--export '" + value + "': the name must end in " + encoder_kindNames();
+            return false;
+        }
+        options.exportFile = value;
+    } else if (arg == "--crf") {
+        int crf = parse_side(value);
+        if (crf < 0 || crf > 63) {
+            message = "--crf '" + value + "' is not a whole number from 0 to 63";
+            return false;
+        }
+        options.crf = crf;
+    } else if (arg == "--preset") {
+        if (!encoder_isPreset(value)) {
+            message = "--preset '" + value + "' is none of ultrafast, superfast, veryfast, faster, fast, medium, slow, "
+                      "slower, veryslow";
+            return false;
+        }
+        options.preset = value;
     } else if (arg == "--timeline") {
         if (value.empty() || value.back() == '/') {
             message = "--timeline needs a file name";
@@ -182,6 +221,22 @@ bool take_value(const std::string& arg, std::string value, DemoOptions& options,
         (arg == "--start" ? options.start : options.end) = seconds;
     }
     return true;
+}
+
+// Options that --export cannot go with, or that need it; false with the reason in message.
+bool export_clashes(const DemoOptions& o, std::string& message)
+{
+    const bool exporting = !o.exportFile.empty();
+    if (!exporting && (o.crf >= 0 || !o.preset.empty()))
+        message = std::string(o.crf >= 0 ? "--crf" : "--preset") + " applies to --export only";
+    else if (exporting && o.record)
+        message = "--export and --record exclude each other";
+    else if (exporting && (o.watch || o.check || !o.timeline.empty()))
+        message = std::string("--export and ") + (o.watch ? "--watch" : o.check ? "--check" : "--timeline") +
+                  " exclude each other";
+    else if (exporting && o.crf > 51 && std::string(encoder_kind(o.exportFile)->videoCodec) == "libx264")
+        message = dkernel_format("--crf %d is above 51, the most H.264 takes", o.crf);
+    return !message.empty();
 }
 
 }  // namespace
@@ -249,6 +304,7 @@ OptionsResult dkernel_parseOptions(int argc, char** argv, DemoOptions& options, 
         message = "--check and --timeline exclude each other";
         return OptionsResult::Usage;
     }
+    if (export_clashes(options, message)) return OptionsResult::Usage;
     if (window) options.fullscreen = 0;
     if (options.hasStart && options.hasEnd && options.end > 0 && options.start >= options.end) {
         message = dkernel_format("--start %g is not before --end %g", options.start, options.end);
@@ -263,6 +319,10 @@ void dkernel_applyOptions()
     if (o.record) {
         demoSystem.config.record = 1;
         std::fprintf(stderr, "Command line: record 1, frames and sound track into '%s'\n", o.recordFolder.c_str());
+    }
+    if (!o.exportFile.empty()) {
+        demoSystem.config.record = 1;
+        std::fprintf(stderr, "Command line: record 1, frames and sound track encoded into '%s'\n", o.exportFile.c_str());
     }
     if (o.recordFps > 0) {
         demoSystem.config.recordFps = o.recordFps;
@@ -319,6 +379,43 @@ void dkernel_applyOptions()
         std::fprintf(stderr, "Command line: debug 1 (the scripts said %d)\n", demoSystem.config.debug);
         demoSystem.config.debug = 1;
     }
+    dkernel_fitRenderTargets();
+}
+
+// The smallest power of two not below n, at most the render targets' limit.
+static int power_of_two_above(int n)
+{
+    int p = 2;
+    while (p < n && p < kMaxRenderTargetSide) p *= 2;
+    return p;
+}
+
+static bool set_by_scripts(const char* variable)
+{
+    const int row = variable_row(variable);
+    return row >= 0 && !variablePlace[row].file.empty();
+}
+
+// The render targets follow the window: a window that does not fit the default 1024 x 512
+// gets the next powers of two up on the side that is too large, so the picture is drawn at
+// the window's size rather than stretched from a smaller one. Windows that fit keep 1024 x
+// 512 (the default), so their frames stay as they were. The scripts' own gl_rttWidth,
+// gl_rttHeight or gl_lowquality, and --low, are left as they are.
+void dkernel_fitRenderTargets()
+{
+    GlDriver& d = glDriver;
+    const bool chosen = set_by_scripts("gl_rttWidth") || set_by_scripts("gl_rttHeight") ||
+                        set_by_scripts("gl_lowquality") || demoOptions.low;
+    const char* why = demoOptions.low ? "as --low chose" : "as set";
+    if (!chosen) {
+        const int width = std::max(d.settings.rttWidth, power_of_two_above(d.settings.width));
+        const int height = std::max(d.settings.rttHeight, power_of_two_above(d.settings.height));
+        why = width == d.settings.rttWidth && height == d.settings.rttHeight ? "the window fits the default" : "grown to fit the window";
+        d.settings.rttWidth = width;
+        d.settings.rttHeight = height;
+    }
+    std::fprintf(stderr, "Render targets: %dx%d for the %dx%d window (%s)\n", d.settings.rttWidth, d.settings.rttHeight, d.settings.width,
+                 d.settings.height, why);
 }
 
 // The end of the last section of the played range; the loading screen is not counted.

@@ -18,6 +18,7 @@ extern const char* const dkernel_usage;     // "usage: travek [--start S] ... [-
 extern const char* const dkernel_helpText;  // what travek --help prints
 
 void dkernel_applyOptions();                        // the command line over the script variables, with a trace line each; UsageError when they clash
+void dkernel_fitRenderTargets();                   // render targets grown to a window larger than them, unless chosen; the log says which
 void dkernel_checkSettings();                       // refuse values that would make the player misbehave (fatal, placed at the script line that set the value)
 
 // A value a demo cannot start with, and the variable it concerns (its row in scriptCommand).

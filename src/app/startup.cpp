@@ -16,11 +16,13 @@
 #include <new>
 
 #include "gfx/capture.h"
+#include "gfx/encoder.h"
 #include "gfx/gldriver.h"
 #include "gfx/offscreen.h"
 #include "app/check.h"
 #include "base/demo.h"
 #include "base/logs.h"
+#include "base/progress.h"
 #include "app/mainloop.h"
 #include "script/parser.h"
 #include "app/playback.h"
@@ -98,7 +100,8 @@ void dkernel_initDemo()
         capture_begin();
     }
     videoStarted = true;
-    glDriver.settings.offscreen = demoSystem.config.record && offscreen_wanted();   // a recording needs no window
+    // a recording needs no window; an export never opens one
+    glDriver.settings.offscreen = !demoOptions.exportFile.empty() || (demoSystem.config.record && offscreen_wanted());
     gldrv_init();
     if (demoSystem.config.sound) {
         soundStarted = true;
@@ -171,6 +174,7 @@ static int stopped_by(const DemoError& e, bool& failed)
     std::string where = e.where.empty() ? "" : e.where + "\n";
     std::fprintf(stderr, "%sError: %s\n", where.c_str(), e.what());
     std::fflush(stderr);
+    progress_clear();
     report_toTerminal(where + dkernel_format("Error: %s\n", e.what()));
     report_toTerminal("travek: the full log is " + logs_folder() + "/stderr.txt\n");
     failed = true;
@@ -206,7 +210,11 @@ static int start_and_play(int argc, char** argv, bool& failed)
         report_toTerminal(line);
         return 2;
     } catch (const DemoQuit&) {
-        dkernel_closeDemo();
+        try {
+            dkernel_closeDemo();   // an export that did not reach its end fails here
+        } catch (const DemoError& e) {
+            return stopped_by(e, failed);
+        }
         return 0;
     } catch (const DemoError& e) {
         return stopped_by(e, failed);
@@ -239,6 +247,15 @@ int dkernel_main(int argc, char** argv)
     if (char here[4096]; !demoOptions.timeline.empty() && demoOptions.timeline[0] != '/' && getcwd(here, sizeof here))
         demoOptions.timeline = std::string(here) + "/" + demoOptions.timeline;
     if (!demoOptions.timeline.empty() && !demoOptions.watch) return timeline_main(demoOptions.timeline, demoOptions.folder);
+    // a video that cannot be written is refused before anything is read or drawn
+    if (const std::string& video = demoOptions.exportFile; !video.empty()) {
+        const std::string why = encoder_pathProblem(video);
+        if (!why.empty()) {
+            std::fprintf(stderr, "travek: cannot export to '%s': %s\n", video.c_str(), why.c_str());
+            return 2;
+        }
+        if (char here[4096]; video[0] != '/' && getcwd(here, sizeof here)) demoOptions.exportFile = std::string(here) + "/" + video;
+    }
     // the demo of FOLDER plays as if the player had been started in it
     if (!demoOptions.folder.empty() && chdir(demoOptions.folder.c_str()) != 0) {
         const std::string why = "cannot enter the folder '" + demoOptions.folder + "': " + std::strerror(errno);

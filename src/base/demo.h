@@ -154,6 +154,9 @@ struct DemoOptions {
     bool debug = false;                  // --debug: debug 1
     bool watch = false;                  // --watch: read and load the demo again when its files change
     std::string timeline;                // --timeline FILE: draw the timeline there (an absolute path once started)
+    std::string exportFile;              // --export FILE: encode the frames and sound track into this video (absolute once started)
+    int crf = -1;                        // --crf N: the encoder's quality (lower is better); -1 when not given
+    std::string preset;                  // --preset NAME: the encoder's speed preset; empty when not given
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 

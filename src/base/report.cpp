@@ -83,6 +83,8 @@ static int terminalFd = -1;
 
 void report_setTerminal(int fd) { terminalFd = fd; }
 
+int report_terminal() { return terminalFd; }
+
 void report_toTerminal(const std::string& text)
 {
     if (terminalFd < 0) return;

@@ -39,3 +39,4 @@ void report_locate(DemoError& error, const std::string& path, int line);        
 // final error and a live reload's lines go there as well as to the log. Unset (-1): nothing.
 void report_setTerminal(int fd);
 void report_toTerminal(const std::string& text);
+int report_terminal();                             // that terminal's descriptor, or -1

@@ -4,22 +4,43 @@
 // silently: a frame that cannot be written (a full disk, a folder that is not writable, a
 // name that is a link) stops the player with an error naming the file and the reason, and
 // a missing folder is created. Each recorded frame also adds its samples to the sound track.
+// An export hands the same pixels and samples to the encoder instead of writing files.
 #include "gfx/capture.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cmath>
+
 #include <string>
 #include <vector>
 
+#include "gfx/encoder.h"
 #include "gfx/gldriver.h"
 #include "gfx/tga.h"
 #include "base/demo.h"
+#include "base/progress.h"
 #include "base/report.h"
 #include "base/zfile.h"
 #include "music/soundtrack.h"
 
 namespace {
+
+struct Capture {
+    bool exporting = false;              // frames and samples go to the encoder
+    bool recording = false;              // frames and the sound track go to files
+    std::vector<unsigned char> pixels;   // one frame, kept between frames
+    std::vector<int16_t> samples;        // one frame's sound
+    int64_t bytes = 0;                   // written into the recording's folder
+    int frames = 0;                      // captured
+    double readSeconds = 0;              // an export's time reading frames back
+    double handSeconds = 0;              // and handing them to the encoder (waiting while it is behind)
+};
+
+Capture capture;
 
 constexpr int kScreenshotNames = 100;   // screen00.tga to screen99.tga
 
@@ -56,22 +77,138 @@ std::string capture_frameName(int frame)
     return demoOptions.recordFolder + dkernel_format("/%08d.tga", frame);
 }
 
-void capture_begin()
+// Frames a recording of the played range holds: one at the start and one every 1 / fps up
+// to its end.
+static int frames_in_range()
 {
-    make_record_folder();
-    soundtrack_open(demoOptions.recordFolder + "/" + kSoundtrackName, demoSystem.config.recordFps);
+    const DemoSystem& ds = demoSystem;
+    return int(std::floor((double(ds.config.recordEnd) - ds.config.demoStart) * ds.config.recordFps + 1e-6)) + 1;
 }
 
-void capture_end() { soundtrack_close(); }
+static void begin_progress(const std::string& label)
+{
+    ProgressState state;
+    state.label = label;
+    state.total = frames_in_range();
+    state.fps = demoSystem.config.recordFps;
+    state.startSecond = demoSystem.config.demoStart;
+    progress_begin(state);
+}
+
+void capture_begin()
+{
+    capture = Capture{};
+    if (!demoOptions.exportFile.empty()) {
+        EncoderSettings settings;
+        settings.path = demoOptions.exportFile;
+        settings.width = glDriver.settings.width;
+        settings.height = glDriver.settings.height;
+        settings.fps = demoSystem.config.recordFps;
+        settings.crf = demoOptions.crf;
+        settings.preset = demoOptions.preset;
+        settings.draft = demoOptions.low;
+        encoder_open(settings);
+        capture.exporting = true;
+        // the name alone: a line that a terminal wraps cannot be updated in place
+        const std::string& path = demoOptions.exportFile;
+        begin_progress("Exporting " + path.substr(path.find_last_of('/') + 1));
+        return;
+    }
+    make_record_folder();
+    soundtrack_open(demoOptions.recordFolder + "/" + kSoundtrackName, demoSystem.config.recordFps);
+    capture.recording = true;
+    begin_progress("Recording into '" + demoOptions.recordFolder + "'");
+}
+
+// The seconds recorded, the time it took and the speed, for the last line.
+static std::string recorded_summary()
+{
+    const double seconds = capture.frames / double(demoSystem.config.recordFps), wall = progress_seconds();
+    return dkernel_format("%.2f s (%d frames at %g per second), in %s, %.2fx real time", seconds, capture.frames,
+                          demoSystem.config.recordFps, progress_duration(wall).c_str(), wall > 0 ? seconds / wall : 0.0);
+}
+
+static double cpu_seconds()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Where an export's time went, for the log.
+static void log_export_times()
+{
+    std::fprintf(stderr,
+                 "Export: %.1f s in all; reading the frames back %.1f s, handing them to ffmpeg %.1f s (waiting while "
+                 "it is behind); processor time: the player %.1f s, ffmpeg %.1f s\n",
+                 progress_seconds(), capture.readSeconds, capture.handSeconds, cpu_seconds(), encoder_cpuSeconds());
+}
+
+static void end_export()
+{
+    if (!dkernel_recordingOver()) {
+        // stopped before its end (a key, a signal, an error): no short video is left to pass for the whole
+        encoder_abort();
+        dkernel_error("the export stopped at second %.2f, before its end at %.2f: the unfinished video '%s' was removed",
+                      demoSystem.clock.runTime, demoSystem.config.recordEnd, demoOptions.exportFile.c_str());
+    }
+    const int64_t size = encoder_close(capture.frames / double(demoSystem.config.recordFps));
+    log_export_times();
+    progress_end(dkernel_format("Wrote '%s': ", demoOptions.exportFile.c_str()) + recorded_summary() + ", " +
+                 progress_size(double(size)));
+}
+
+void capture_end()
+{
+    const Capture done = capture;
+    capture.exporting = capture.recording = false;
+    if (done.exporting) end_export();
+    if (!done.recording) return;
+    soundtrack_close();
+    // the last line for a whole recording; one stopped by an error ends with the error
+    if (!dkernel_recordingOver()) return progress_clear();
+    struct stat st;
+    const std::string track = demoOptions.recordFolder + "/" + kSoundtrackName;
+    const int64_t bytes = done.bytes + (stat(track.c_str(), &st) == 0 ? st.st_size : 0);
+    progress_end(dkernel_format("Recorded '%s': ", demoOptions.recordFolder.c_str()) + recorded_summary() +
+                 ", " + progress_size(double(bytes)) + " with the sound track");
+}
+
+static void export_frame()
+{
+    const int width = glDriver.settings.width, height = glDriver.settings.height;
+    capture.pixels.resize(size_t(width) * height * 4);
+    const double start = progress_seconds();
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // the framebuffer's own layout (blue, green, red, unused): read without a conversion
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, capture.pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    const int64_t count = soundtrack_mix(demoSystem.clock.frameCount, demoSystem.config.recordFps, capture.samples);
+    const double read = progress_seconds();
+    encoder_frame(capture.pixels.data(), capture.samples.data(), size_t(count));
+    capture.readSeconds += read - start;
+    capture.handSeconds += progress_seconds() - read;
+}
 
 void gldrv_capture()
 {
-    // the folder may have gone since the recording began
-    make_record_folder();
-    std::string name = capture_frameName(demoSystem.clock.frameCount);
-    std::string why = capture_window(name);
-    if (!why.empty()) dkernel_error("cannot write the frame '%s': %s", name.c_str(), why.c_str());
-    soundtrack_frame(demoSystem.clock.frameCount);
+    if (capture.exporting) {
+        export_frame();
+    } else {
+        // the folder may have gone since the recording began
+        make_record_folder();
+        std::string name = capture_frameName(demoSystem.clock.frameCount);
+        std::string why = capture_window(name);
+        if (!why.empty()) dkernel_error("cannot write the frame '%s': %s", name.c_str(), why.c_str());
+        soundtrack_frame(demoSystem.clock.frameCount);
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0) capture.bytes += st.st_size;
+    }
+    capture.frames++;
+    progress_frame(demoSystem.clock.frameCount + 1);
 }
 
 void gldrv_screenshot()

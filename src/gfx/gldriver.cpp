@@ -104,7 +104,7 @@ static void gldrv_openOffscreen(GlSettings& g, bool drawn)
     std::string why;
     if (!offscreen_open(drawn ? g.width : 1, drawn ? g.height : 1, g.zbuffer, g.stencil, why))
         dkernel_error("Off-screen OpenGL context failed: %s", why.c_str());
-    std::fprintf(stderr, "No display: rendering off screen.\n");
+    std::fprintf(stderr, offscreen_wanted() ? "No display: rendering off screen.\n" : "Rendering off screen, in no window.\n");
     g.multisampling = 0;
 }
 

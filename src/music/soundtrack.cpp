@@ -100,15 +100,25 @@ void soundtrack_open(const std::string& path, float fps)
     write_header();
 }
 
+int64_t soundtrack_mix(int frame, float fps, std::vector<int16_t>& samples)
+{
+    samples.clear();
+    if (frame < 0) return 0;
+    int64_t first = soundtrack_firstSample(frame, fps);
+    int64_t count = soundtrack_firstSample(frame + 1, fps) - first;
+    if (count <= 0) return 0;
+    samples.assign(size_t(2 * count), 0);
+    // the silent output mixes only while the sound system runs; otherwise the frame is silence
+    snd_silent_mix(samples.data(), int(count));
+    return count;
+}
+
 void soundtrack_frame(int frame)
 {
     if (track.fd < 0 || frame < 0) return;
     int64_t first = soundtrack_firstSample(frame, track.fps);
-    int64_t count = soundtrack_firstSample(frame + 1, track.fps) - first;
+    int64_t count = soundtrack_mix(frame, track.fps, track.samples);
     if (count <= 0) return;
-    track.samples.assign(size_t(2 * count), 0);
-    // the silent output mixes only while the sound system runs; otherwise the frame is silence
-    snd_silent_mix(track.samples.data(), int(count));
     int64_t offset = first * kBytesPerFrame;
     write_at(track.samples.data(), size_t(count) * kBytesPerFrame, kWavHeaderSize + offset);
     track.dataBytes = std::max(track.dataBytes, offset + count * kBytesPerFrame);

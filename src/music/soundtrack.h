@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr const char* kSoundtrackName = "soundtrack.wav";   // in the recording's folder
 constexpr int kWavHeaderSize = 44;
@@ -14,3 +15,5 @@ void soundtrack_open(const std::string& path, float fps);   // fatal when the fi
 void soundtrack_frame(int frame);                            // mix and write the samples of one frame
 void soundtrack_close();                                     // nothing more is written
 int64_t soundtrack_firstSample(int frame, float fps);        // first sample (at 44100 Hz) of a frame
+// The samples a frame owns, mixed (interleaved stereo, silence without music); their count.
+int64_t soundtrack_mix(int frame, float fps, std::vector<int16_t>& samples);

@@ -122,5 +122,7 @@ TEST(MessagesE2E, TooFewSplineChannelsIsAWarningThatSaysWhere)
     // nine channels for the image, nine and three for the light: nothing more to say
     size_t first = run.stderrText.find("warning: ");
     EXPECT_EQ(run.stderrText.find("warning: ", first + 1), std::string::npos) << run.stderrText;
-    EXPECT_EQ(run.terminalText, "");
+    // the terminal shows the recording's progress, and no warning
+    for (const std::string& line : split_lines(run.terminalText))
+        EXPECT_EQ(line.rfind("Record", 0), 0u) << run.terminalText;
 }

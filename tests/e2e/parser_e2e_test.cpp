@@ -54,6 +54,7 @@ TEST(ParserE2E, TraceLineByLine)
         "    Parsing file ./demo.tvk Line 11... found string \"pic.tga\"\n"
         "    Parsing file ./demo.tvk Line 12... new spline found\n"
         "Scripts loaded\n"
+        "Render targets: 1024x512 for the 640x480 window (the window fits the default)\n"
         "Scripts Loaded.\n"
         "Config Dialog executed.\n"
         "Error: Loading section not found\n";

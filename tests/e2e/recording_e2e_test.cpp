@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/demo.h"
+#include "base/report.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 #include "support/frames.h"
@@ -285,9 +286,14 @@ TEST(RecordingE2E, PlayShMakesAnMp4WithTheDemosSound)
     write_demo_base(dir, std::string(kSmall) + "record 0\nsound 1\ndemo_start 3\ndemo_end 5.5\n");
     fs::remove_all(dir.file("video"));
     dir.write("music.tvk", section_block("sound", 0, 40, 9, "string " + put_music(dir, Codec::Ogg) + "\n"));
-    const std::string mp4 = std::string(TRAVEK_SOURCE_DIR) + "/build/" + fs::path(dir.path()).filename().string() + ".mp4";
-    std::string cmd = "env -u DISPLAY '" TRAVEK_SOURCE_DIR "/play.sh' --no-build '" + dir.path() + "' >/dev/null 2>&1";
+    // beside the demo folder, named after it
+    const std::string mp4 = dir.path() + ".mp4";
+    const std::string said = dir.path() + ".said";
+    std::string cmd = "env -u DISPLAY '" TRAVEK_SOURCE_DIR "/play.sh' --no-build '" + dir.path() + "' >'" + said + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto text = read_bytes(said);
+    fs::remove(said);
+    EXPECT_TRUE(contains(std::string(text.begin(), text.end()), "The video is " + mp4 + "\n"));
     const std::string raw = dir.file("audio.raw");
     ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + mp4 + "' -f s16le -ac 2 -ar 44100 '" + raw + "'").c_str()), 0);
     fs::remove(mp4);
@@ -322,7 +328,12 @@ TEST(RecordingE2E, RecordOptionOverridesTheScripts)
     EXPECT_FALSE(dir.exists("video"));
     EXPECT_TRUE(contains(run.stderrText, "Command line: record 1, frames and sound track into 'out/frames'\n"));
     EXPECT_TRUE(contains(run.stderrText, "Command line: record_fps 8\n"));
-    EXPECT_EQ(run.terminalText, "");
+    // the terminal shows the progress (not a tty: a line for each tenth of 5 frames) and what was written
+    const std::vector<std::string> shown = split_lines(run.terminalText);
+    ASSERT_EQ(shown.size(), 6u) << run.terminalText;
+    for (size_t i = 0; i < 5; i++)
+        EXPECT_EQ(shown[i].rfind(dkernel_format("Recording into 'out/frames': frame %zu of 5 (", i + 1), 0), 0u) << shown[i];
+    EXPECT_EQ(shown[5].rfind("Recorded 'out/frames': 0.62 s (5 frames at 8 per second), in ", 0), 0u) << shown[5];
 
     PlayerRun help = dir.run({}, 10, {"--help"});
     EXPECT_EQ(help.status, 0);
