@@ -24,6 +24,7 @@ constexpr float kMaxRecordFps = 1000.0f;   // frames per demo second a recording
 constexpr float kMaxSeconds = 100000.0f;   // --start and --end: seconds from 0 up to this
 constexpr int kMinWindow = 32;             // --size: each side from this many pixels...
 constexpr int kMaxWindow = 8192;           // ...up to this many (the largest viewports GL drivers give)
+constexpr int kMaxJobs = 64;               // --jobs and --part: at most this many pieces
 
 const char* const dkernel_usage =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound] "
@@ -138,7 +139,8 @@ int power_of_two_below(int n)
 bool takes_value(const std::string& arg)
 {
     return arg == "--record" || arg == "--fps" || arg == "--start" || arg == "--end" || arg == "--size" ||
-           arg == "--timeline" || arg == "--export" || arg == "--crf" || arg == "--preset";
+           arg == "--timeline" || arg == "--export" || arg == "--crf" || arg == "--preset" || arg == "--jobs" ||
+           arg == "--part";
 }
 
 bool is_flag(const std::string& arg)
@@ -153,6 +155,8 @@ const char* value_kind(const std::string& arg)
     if (arg == "--record") return "a folder";
     if (arg == "--timeline" || arg == "--export") return "a file name";
     if (arg == "--preset") return "a preset name";
+    if (arg == "--jobs") return "a number of processes";
+    if (arg == "--part") return "K/N";
     if (arg == "--size") return "WIDTHxHEIGHT";
     if (arg == "--fps") return "a number";
     return "a number of seconds";
@@ -186,6 +190,23 @@ bool take_value(const std::string& arg, std::string value, DemoOptions& options,
             return false;
         }
         options.crf = crf;
+    } else if (arg == "--jobs") {
+        int jobs = parse_side(value);
+        if (jobs < 1 || jobs > kMaxJobs) {
+            message = "--jobs '" + value + "' is not a whole number from 1 to " + std::to_string(kMaxJobs);
+            return false;
+        }
+        options.jobs = jobs;
+    } else if (arg == "--part") {
+        const size_t slash = value.find('/');
+        const int part = slash == std::string::npos ? -1 : parse_side(value.substr(0, slash));
+        const int parts = slash == std::string::npos ? -1 : parse_side(value.substr(slash + 1));
+        if (part < 1 || parts < 1 || part > parts || parts > kMaxJobs) {
+            message = "--part '" + value + "' is not K/N with 1 <= K <= N <= " + std::to_string(kMaxJobs);
+            return false;
+        }
+        options.part = part;
+        options.parts = parts;
     } else if (arg == "--preset") {
         if (!encoder_isPreset(value)) {
             message = "--preset '" + value + "' is none of ultrafast, superfast, veryfast, faster, fast, medium, slow, "
@@ -234,6 +255,14 @@ bool export_clashes(const DemoOptions& o, std::string& message)
     else if (exporting && (o.watch || o.check || !o.timeline.empty()))
         message = std::string("--export and ") + (o.watch ? "--watch" : o.check ? "--check" : "--timeline") +
                   " exclude each other";
+    else if (!exporting && (o.jobs > 0 || o.parts > 0))
+        message = std::string(o.jobs > 0 ? "--jobs" : "--part") + " applies to --export only";
+    else if (o.jobs > 0 && o.parts > 0)
+        message = "--jobs and --part exclude each other";
+    else if (o.parts > 0 && std::string(encoder_kind(o.exportFile)->extension) != ".mkv")
+        message = "--part writes a .mkv file (the pieces are joined into the video's own kind)";
+    else if (o.jobs > 0 && std::string(encoder_kind(o.exportFile)->videoCodec) != "libx264")
+        message = "--jobs makes .mp4, .mkv or .mov videos";
     else if (exporting && o.crf > 51 && std::string(encoder_kind(o.exportFile)->videoCodec) == "libx264")
         message = dkernel_format("--crf %d is above 51, the most H.264 takes", o.crf);
     return !message.empty();

@@ -238,6 +238,19 @@ void reload_sectionQueues()
     ds.timeline.readyQueue = nullptr;   // the queues are built at the current second by reinit_sectionQueues
 }
 
+// A frame played without drawing: the sound section alone runs (its beat analysis keeps the
+// spectra of the frames before), every section's second moves on, and the music is mixed.
+static void play_undrawn()
+{
+    DemoSystem& ds = demoSystem;
+    static const int soundType = getSectionByName("sound");
+    for (Section* s = ds.timeline.runQueue; s; s = s->runNext) {
+        if (s->type == soundType) call(s, &SectionType::render);
+        s->elapsed = ds.clock.runTime - s->start;
+    }
+    if (ds.config.record) gldrv_capture();
+}
+
 void process_sectionQueues()
 {
     DemoSystem& ds = demoSystem;
@@ -261,6 +274,8 @@ void process_sectionQueues()
             queue_insert<RunLinks>(ds.timeline.runQueue, s);
         }
     }
+
+    if (ds.clock.frameCount < ds.clock.drawFrom) return play_undrawn();
 
     gldrv_initRender(1);
     ds.frame.currentCamera = nullptr;

@@ -26,6 +26,8 @@
 #include "app/mainloop.h"
 #include "script/parser.h"
 #include "app/playback.h"
+#include "app/jobs.h"
+#include "app/ranges.h"
 #include "base/report.h"
 #include "app/scheduler.h"
 #include "script/section.h"
@@ -92,6 +94,25 @@ void dkernel_loadScripts()
 
 void dkernel_configDialog() {}
 
+// A part of an export (--part K/N) plays from the export's start like the whole export, so
+// that the music, the beat analysis and the clock stand where they would, but draws only from
+// its pre-roll on and encodes only its own frames; the recording ends with its last frame.
+static void start_part()
+{
+    DemoSystem& ds = demoSystem;
+    const int total = capture_totalFrames();
+    if (demoOptions.parts > total)
+        dkernel_error("--part %d/%d: the export has only %d frames", demoOptions.part, demoOptions.parts, total);
+    const FrameRange part = range_part(total, demoOptions.part, demoOptions.parts);
+    ds.clock.drawFrom = range_prerollFrame(range_timeline(), part, ds.clock.recordClock);
+    ds.config.recordEnd = dkernel_recordTime(ds.clock.recordClock, part.end - 1);
+    capture_setFirstFrame(part.first);
+    std::fprintf(stderr, "Part %d of %d: frames %d to %d of %d (seconds %.3f to %.3f), drawn from frame %d (%d frames of pre-roll)\n",
+                 demoOptions.part, demoOptions.parts, part.first, part.end - 1, total,
+                 dkernel_recordTime(ds.clock.recordClock, part.first), ds.config.recordEnd, ds.clock.drawFrom,
+                 part.first - ds.clock.drawFrom);
+}
+
 void dkernel_initDemo()
 {
     dkernel_checkSettings();
@@ -110,6 +131,7 @@ void dkernel_initDemo()
     init_control_vars();
     init_sectionQueues(eventHandler);
     rand_markStart();
+    if (demoOptions.parts > 0) start_part();
     init_timer();
 }
 
@@ -157,7 +179,7 @@ bool open_logs(std::string& why)
 {
     // the terminal first, before a log could take the number of a closed standard descriptor
     report_setTerminal(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
-    return logs_open(why);
+    return logs_open(why, demoOptions.parts > 0 ? "-part" + std::to_string(demoOptions.part) : "");
 }
 
 }  // namespace
@@ -176,7 +198,7 @@ static int stopped_by(const DemoError& e, bool& failed)
     std::fflush(stderr);
     progress_clear();
     report_toTerminal(where + dkernel_format("Error: %s\n", e.what()));
-    report_toTerminal("travek: the full log is " + logs_folder() + "/stderr.txt\n");
+    report_toTerminal("travek: the full log is " + logs_folder() + "/" + logs_errorName() + "\n");
     failed = true;
     return 1;
 }
@@ -256,6 +278,8 @@ int dkernel_main(int argc, char** argv)
         }
         if (char here[4096]; video[0] != '/' && getcwd(here, sizeof here)) demoOptions.exportFile = std::string(here) + "/" + video;
     }
+    // the parts run as processes of their own, from here, and their pieces are joined
+    if (demoOptions.jobs > 0) return jobs_main(argc, argv, demoOptions);
     // the demo of FOLDER plays as if the player had been started in it
     if (!demoOptions.folder.empty() && chdir(demoOptions.folder.c_str()) != 0) {
         const std::string why = "cannot enter the folder '" + demoOptions.folder + "': " + std::strerror(errno);

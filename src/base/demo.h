@@ -75,6 +75,8 @@ struct DemoClock {
     float timeStep = 0;                  // seconds the clock advanced this frame (0 unless playing)
     float frameTime = 0;                 // seconds: wall-clock length of the last frame
     int frameCount = 0;                  // frames since start or restart
+    int drawFrom = 0;                    // frames before this one are played undrawn (a part of an export
+                                         // catching up): sections start and end, only the sound section runs
     unsigned fpsFrames = 0;              // frames in the current fps window
     float fpsTime = 0;                   // seconds in the current fps window
     float fpsValue = 0;                  // last measured frames per second
@@ -157,6 +159,8 @@ struct DemoOptions {
     std::string exportFile;              // --export FILE: encode the frames and sound track into this video (absolute once started)
     int crf = -1;                        // --crf N: the encoder's quality (lower is better); -1 when not given
     std::string preset;                  // --preset NAME: the encoder's speed preset; empty when not given
+    int jobs = 0;                        // --jobs N: the export rendered as N parts by N processes; 0 when not given
+    int part = 0, parts = 0;             // --part K/N: export only part K of N (a .mkv piece to join); 0 when not given
 };
 extern DemoOptions demoOptions;          // written by dkernel_parseOptions at start-up; read by the kernel and frame capture
 

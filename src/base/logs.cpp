@@ -29,18 +29,24 @@ std::string logs_folder()
     return getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
-bool logs_open(std::string& why)
+static std::string logSuffix;
+
+std::string logs_errorName() { return "stderr" + logSuffix + ".txt"; }
+
+bool logs_open(std::string& why, const std::string& suffix)
 {
+    logSuffix = suffix;
     std::string reason;
-    int err = above_standard(zfile_createFd("stderr.txt", reason));
+    const std::string errName = logs_errorName(), outName = "stdout" + suffix + ".txt";
+    int err = above_standard(zfile_createFd(errName, reason));
     if (err < 0) {
-        why = "cannot write the log '" + logs_folder() + "/stderr.txt': " + reason;
+        why = "cannot write the log '" + logs_folder() + "/" + errName + "': " + reason;
         return false;
     }
-    int out = above_standard(zfile_createFd("stdout.txt", reason));
+    int out = above_standard(zfile_createFd(outName, reason));
     if (out < 0) {
         ::close(err);
-        why = "cannot write the log '" + logs_folder() + "/stdout.txt': " + reason;
+        why = "cannot write the log '" + logs_folder() + "/" + outName + "': " + reason;
         return false;
     }
     std::fflush(stderr);

@@ -6,4 +6,7 @@
 #include <string>
 
 std::string logs_folder();           // the working folder's path ("." when it has none any more)
-bool logs_open(std::string& why);    // false and the reason when a log cannot be written; the old logs stay
+// false and the reason when a log cannot be written; the old logs stay. A part of an export
+// (--part K/N) keeps its own logs beside the others': the name "-partK" adds to each.
+bool logs_open(std::string& why, const std::string& suffix = "");
+std::string logs_errorName();        // "stderr.txt", or "stderr-partK.txt" for a part

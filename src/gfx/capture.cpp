@@ -36,6 +36,7 @@ struct Capture {
     std::vector<int16_t> samples;        // one frame's sound
     int64_t bytes = 0;                   // written into the recording's folder
     int frames = 0;                      // captured
+    int firstFrame = 0;                  // frames before this one are drawn but not captured (a part's pre-roll)
     double readSeconds = 0;              // an export's time reading frames back
     double handSeconds = 0;              // and handing them to the encoder (waiting while it is behind)
 };
@@ -79,7 +80,7 @@ std::string capture_frameName(int frame)
 
 // Frames a recording of the played range holds: one at the start and one every 1 / fps up
 // to its end.
-static int frames_in_range()
+int capture_totalFrames()
 {
     const DemoSystem& ds = demoSystem;
     return int(std::floor((double(ds.config.recordEnd) - ds.config.demoStart) * ds.config.recordFps + 1e-6)) + 1;
@@ -89,7 +90,7 @@ static void begin_progress(const std::string& label)
 {
     ProgressState state;
     state.label = label;
-    state.total = frames_in_range();
+    state.total = capture_totalFrames();
     state.fps = demoSystem.config.recordFps;
     state.startSecond = demoSystem.config.demoStart;
     progress_begin(state);
@@ -107,6 +108,7 @@ void capture_begin()
         settings.crf = demoOptions.crf;
         settings.preset = demoOptions.preset;
         settings.draft = demoOptions.low;
+        settings.piece = demoOptions.parts > 0;
         encoder_open(settings);
         capture.exporting = true;
         // the name alone: a line that a terminal wraps cannot be updated in place
@@ -193,8 +195,15 @@ static void export_frame()
     capture.handSeconds += progress_seconds() - read;
 }
 
+void capture_setFirstFrame(int frame) { capture.firstFrame = frame; }
+
 void gldrv_capture()
 {
+    if (demoSystem.clock.frameCount < capture.firstFrame) {
+        // the pre-roll: the music goes on as in a straight export, nothing is kept
+        soundtrack_mix(demoSystem.clock.frameCount, demoSystem.config.recordFps, capture.samples);
+        return;
+    }
     if (capture.exporting) {
         export_frame();
     } else {

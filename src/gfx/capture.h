@@ -6,3 +6,9 @@
 void capture_begin();                  // before the first frame: the folder and the sound track (fatal on failure)
 void capture_end();                    // the sound track is complete
 std::string capture_frameName(int frame);   // "video/%08d.tga" in the recording's folder
+
+// Frames a recording of the played range holds: one at the start and one every 1 / fps up to its end.
+int capture_totalFrames();
+// Frames before this one are drawn but neither encoded nor recorded (a part's pre-roll); the
+// music is mixed for them all the same, so that it stands where a straight export has it.
+void capture_setFirstFrame(int frame);

@@ -291,7 +291,10 @@ std::vector<std::string> encoder_arguments(const EncoderSettings& s)
         a.insert(a.end(), {"-b:v", "0", "-row-mt", "1", "-deadline", i < 3 ? "realtime" : "good", "-cpu-used",
                            std::to_string(cpuUsed[i])});
     }
-    a.insert(a.end(), {"-c:a", kind.audioCodec, "-b:a", kind.audioRate});
+    if (s.piece)
+        a.insert(a.end(), {"-c:a", "pcm_s16le"});
+    else
+        a.insert(a.end(), {"-c:a", kind.audioCodec, "-b:a", kind.audioRate});
     if (std::string(kind.format) == "mp4" || std::string(kind.format) == "mov") a.insert(a.end(), {"-movflags", "+faststart"});
     a.insert(a.end(), {"-f", kind.format, s.path});
     return a;

@@ -40,6 +40,7 @@ struct EncoderSettings {
     int crf = -1;            // -1: the kind's default
     std::string preset;      // empty: the default (the draft preset when draft)
     bool draft = false;      // --low: quick and small rather than good
+    bool piece = false;      // a part of an export, to be joined: the sound as it is (16-bit PCM), coded once when joined
 };
 
 std::vector<std::string> encoder_arguments(const EncoderSettings& settings);   // ffmpeg's command line
