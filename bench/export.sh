@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The sample demo to MP4 two ways, in one run, timed: the old path (record TGA frames and
-# the sound track with --record, then encode them with ffmpeg) and --export (frames piped
-# to ffmpeg as they are drawn). Wall time and processor time (user + system, the player and
+# The sample demo to MP4 three ways, in one run, timed: the old path (record TGA frames and
+# the sound track with --record, then encode them with ffmpeg), --export (frames piped
+# to ffmpeg as they are drawn) and --export --jobs 2 (two parts at once, joined). Wall time and processor time (user + system, the player and
 # ffmpeg together) are given as multiples of the demo's length. Without a display both
 # render off screen.
 #
@@ -41,3 +41,7 @@ rm -rf "$work/video"
 read -r xw xu xs < <(cd "$work/demo" && SDL_AUDIODRIVER=dummy timed "$player" --export "$work/exported.mp4" "${extra[@]}")
 row "--export ($(du -h "$work/exported.mp4" | cut -f1))" "$xw" "$xu" "$xs"
 grep '^Export: ' "$work/demo/stderr.txt" | tail -1
+
+read -r jw ju js < <(cd "$work/demo" && SDL_AUDIODRIVER=dummy timed "$player" --export "$work/jobs.mp4" --jobs 2 "${extra[@]}")
+row "--export --jobs 2 ($(du -h "$work/jobs.mp4" | cut -f1))" "$jw" "$ju" "$js"
+grep -h '^Part ' "$work/demo"/stderr-part*.txt

@@ -28,13 +28,13 @@ constexpr int kMaxJobs = 64;               // --jobs and --part: at most this ma
 
 const char* const dkernel_usage =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound] "
-    "[--loop] [--debug] [--record DIR] [--export FILE] [--crf N] [--preset NAME] [--fps N] [--watch] [--check] "
+    "[--loop] [--debug] [--record DIR] [--export FILE] [--crf N] [--preset NAME] [--jobs N] [--part K/N] [--fps N] [--watch] [--check] "
     "[--timeline FILE.svg] [--help] [FOLDER]";
 
 const char* const dkernel_helpText =
     "usage: travek [--start S] [--end S] [--size WxH] [--window|--fullscreen] [--low] [--no-sound]\n"
     "              [--loop] [--debug] [--record DIR] [--export FILE] [--crf N]\n"
-    "              [--preset NAME] [--fps N] [--watch] [--check]\n"
+    "              [--preset NAME] [--jobs N] [--part K/N] [--fps N] [--watch] [--check]\n"
     "              [--timeline FILE.svg] [--help] [FOLDER]\n"
     "Plays the demo whose .tvk scripts are in FOLDER (default the working folder). Without\n"
     "options it does exactly what the scripts say.\n"
@@ -63,6 +63,10 @@ const char* const dkernel_helpText =
     "  --preset NAME the encoder's speed for --export: ultrafast, superfast, veryfast\n"
     "                (the default), faster, fast, medium, slow, slower, veryslow;\n"
     "                ultrafast with --low\n"
+    "  --jobs N      --export in N parts by N processes at once, joined into FILE (.mp4,\n"
+    "                .mkv or .mov): the same video, frame for frame, sooner\n"
+    "  --part K/N    --export PIECE.mkv of part K of N only, to join with ffmpeg's concat\n"
+    "                (for parts run on other machines)\n"
     "  --fps N       frames per demo second while recording or exporting (record_fps),\n"
     "                0 < N <= 1000\n"
     "  --watch       play on while the demo is edited: when a script, spline, picture, layer\n"

@@ -41,7 +41,8 @@ bool range_keepsState(const std::string& typeName)
                                "efxRepeat"});
 }
 
-bool range_drawsRandom(const std::string& typeName) { return named_in(typeName, {"ray", "pathway"}); }
+// efxRepeat may run a type that draws them
+bool range_drawsRandom(const std::string& typeName) { return named_in(typeName, {"ray", "pathway", "efxRepeat"}); }
 
 int range_firstFrame(float start, const RecordClock& clock)
 {

@@ -58,6 +58,7 @@ TEST(Ranges, TypesThatKeepState)
     for (const char* name : {"particleMatrix", "particleTex", "image", "efxAccum", "sound"})
         EXPECT_FALSE(range_keepsState(name)) << name;
     EXPECT_TRUE(range_drawsRandom("ray"));
+    EXPECT_TRUE(range_drawsRandom("efxRepeat")) << "it may repeat a ray";
     EXPECT_FALSE(range_drawsRandom("particleTex")) << "draws only while loading";
 }
 
