@@ -25,6 +25,15 @@ struct Part {
     int status = 0;
 };
 
+// The parts running, for a stop signal to reach them (a kill of the player alone, not by the terminal).
+std::vector<pid_t> running;
+
+void stop_parts(int)
+{
+    for (pid_t pid : running)
+        if (pid > 0) kill(pid, SIGTERM);
+}
+
 // Runs args (argv[0] a path or a program's name) with its standard error into errorsPath; -1 when it cannot start.
 pid_t spawn(const std::vector<std::string>& args, const std::string& errorsPath, bool self)
 {
@@ -81,6 +90,7 @@ int wait_parts(std::vector<Part>& parts)
         for (size_t i = 0; i < parts.size(); i++) {
             if (parts[i].pid != pid) continue;
             parts[i].status = status;
+            running[i] = -1;
             if (!succeeded(status) && failed < 0) {
                 failed = int(i);
                 for (const Part& other : parts)
@@ -151,11 +161,16 @@ int jobs_main(int argc, char** argv, const DemoOptions& options)
     const auto started = std::chrono::steady_clock::now();
     const std::string& video = options.exportFile;
     std::vector<Part> parts(size_t(options.jobs));
+    // a stop signal stops the parts, which then fail, so that the pieces are removed as after any failure
+    running.assign(parts.size(), -1);
+    signal(SIGINT, stop_parts);
+    signal(SIGTERM, stop_parts);
     for (int k = 1; k <= options.jobs; k++) {
         Part& p = parts[size_t(k - 1)];
         p.piece = jobs_piecePath(video, k);
         p.errors = p.piece + ".err";
         p.pid = spawn(jobs_partArguments(argc, argv, k, options.jobs, p.piece), p.errors, true);
+        running[size_t(k - 1)] = p.pid;
         if (p.pid < 0) {
             std::fprintf(stderr, "travek: cannot start part %d: %s\n", k, std::strerror(errno));
             for (const Part& other : parts) if (other.pid > 0) kill(other.pid, SIGTERM), wait_for(other.pid);

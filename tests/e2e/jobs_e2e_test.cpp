@@ -125,3 +125,17 @@ TEST(JobsE2E, PartOptionsAreChecked)
         EXPECT_EQ(run.terminalText.rfind(c.line, 0), 0u) << run.terminalText;
     }
 }
+
+// A part that fails fails the export: its message shown, no video, no pieces left.
+TEST(JobsE2E, AFailedPartLeavesNoVideo)
+{
+    DemoFolder dir;
+    write_demo_base(dir, "gl_width 64\ngl_height 48\nsound 0\ndemo_end 0.04\n");   // 2 frames for 3 parts
+    const PlayerRun run = dir.run({"SDL_AUDIODRIVER=dummy"}, 60, {"--export", "x.mp4", "--jobs", "3"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.terminalText, "/3: the export has only 2 frames\n")) << run.terminalText;
+    EXPECT_TRUE(contains(run.terminalText, "of 3 failed, so no video was written\n")) << run.terminalText;
+    EXPECT_FALSE(dir.exists("x.mp4"));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("x.mp4."), std::string::npos) << entry.path();
+}
