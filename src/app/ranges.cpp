@@ -1,7 +1,5 @@
 #include "app/ranges.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -10,11 +8,6 @@
 #include "script/section.h"
 
 namespace {
-
-bool named_in(const std::string& name, std::initializer_list<const char*> names)
-{
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return strcasecmp(n, name.c_str()) == 0; });
-}
 
 float frame_second(int frame, const RecordClock& clock) { return dkernel_recordTime(clock, frame); }
 
@@ -33,16 +26,6 @@ FrameRange range_part(int total, int part, int parts)
     auto edge = [&](int k) { return int(int64_t(total) * k / parts); };
     return {edge(part - 1), edge(part)};
 }
-
-bool range_keepsState(const std::string& typeName)
-{
-    // particleMatrix and particleTex place every sprite afresh from the section's second
-    return named_in(typeName, {"efxMotionBlur", "efxMotionBlurAccum", "particleObject", "pathway", "ray", "efxDeform",
-                               "efxRepeat"});
-}
-
-// efxRepeat may run a type that draws them
-bool range_drawsRandom(const std::string& typeName) { return named_in(typeName, {"ray", "pathway", "efxRepeat"}); }
 
 int range_firstFrame(float start, const RecordClock& clock)
 {
@@ -78,8 +61,8 @@ std::vector<TimedSection> range_timeline()
     const DemoTimeline& t = demoSystem.timeline;
     for (const Section* s = t.sectionList; s; s = s->next) {
         if (s == t.loadingSection || s->type == 0 || !dkernel_inPlayedRange(*s)) continue;
-        const std::string name = sectionFunction[s->type].name;
-        sections.push_back({s->start, s->end, range_keepsState(name), range_drawsRandom(name)});
+        const SectionType& row = sectionFunction[s->type];
+        sections.push_back({s->start, s->end, row.keepsState, row.drawsRandom});
     }
     return sections;
 }

@@ -25,8 +25,6 @@ struct TimedSection {
     bool drawsRandom = false;   // draws random numbers while it plays
 };
 
-bool range_keepsState(const std::string& typeName);     // by the type's name (any case)
-bool range_drawsRandom(const std::string& typeName);
 
 int range_firstFrame(float start, const RecordClock& clock);   // the first frame at or after the second
 // The frame a part's pre-roll starts at: every section that keeps state and runs at that

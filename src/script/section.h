@@ -98,6 +98,9 @@ struct SectionType {
     const char* strings;                                 // what each string names (letters above)
     int limit;                                           // most copies, sprites or segments the load accepts (0: none)
     bool soundOnly;                                      // loaded only when sound is on (counts included)
+    // What a range of an export must draw before its first frame (see app/ranges):
+    bool keepsState = false;                             // a frame depends on the frames before it
+    bool drawsRandom = false;                            // draws from the shared random numbers while playing
 };
 
 extern const std::array<SectionType, kSectionTypeCount> sectionFunction;   // the registry, in table order

@@ -9,6 +9,10 @@
 //   strings   what each string names: p picture, m model, l render layer file, a music, f folder
 //   limit     the most copies, sprites or segments its load accepts
 //   soundOnly loaded (and its counts checked) only when sound is on
+//   keepsState  a frame depends on the frames before it (feedback, ages, last points), so
+//             a range of an export starts drawing where the section starts
+//   drawsRandom draws from the shared random numbers while playing (efxRepeat may repeat
+//             a type that does)
 #include "render/particles.h"
 #include "script/section.h"
 #include "sections/section_types.h"
@@ -26,7 +30,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
      "", {{
       {Params, AtLeast, 3, 0, "3 float(s) needed"},
       {Strings, AtLeast, 1, 0, "1 string(s) needed"}}},
-     {}, "", 0, false},
+     {}, "", 0, false, true, true},
     {"efxAccum", nullptr, load_efxAccum, nullptr, render_efxAccum, nullptr,
      "", {{
       {Params, Exactly, 3, 0, "3 params needed"}}},
@@ -46,7 +50,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"efxDeform", preload_efxDeform, load_efxDeform, nullptr, render_efxDeform, nullptr,
      "", {{
       {Params, Exactly, 3, 0, "3 params needed"}}},
-     {5}, "", 0, false},
+     {5}, "", 0, false, true, false},
     {"efxFader", nullptr, load_efxFader, nullptr, render_efxFader, nullptr,
      "", {{
       {Params, Exactly, 8, 0, "8 params needed"}}},
@@ -69,11 +73,11 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
     {"efxMotionBlur", nullptr, load_efxMotionBlur, init_efxMotionBlur, render_efxMotionBlur, nullptr,
      "", {{
       {Params, Exactly, 2, 0, "2 params needed"}}},
-     {}, "", 0, false},
+     {}, "", 0, false, true, false},
     {"efxMotionBlurAccum", nullptr, load_efxMotionBlurAccum, init_efxMotionBlurAccum, render_efxMotionBlurAccum, nullptr,
      "", {{
       {Params, Exactly, 1, 0, "1 param needed"}}},
-     {}, "", 0, false},
+     {}, "", 0, false, true, false},
     {"efxRadialBlur", nullptr, load_efxRadialBlur, nullptr, render_efxRadialBlur, nullptr,
      "", {{
       {Params, Exactly, 10, 0, "10 params needed"}}},
@@ -170,7 +174,7 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
       {Params, Exactly, 1, 0, "1 float needed"},
       {Strings, Exactly, 3, 0, "3 strings needed"},
       {Splines, AtLeast, 2, 0, "at least 2 splines needed"}}},
-     {9, 2, 9}, "fmp", kMaxParticles, false},
+     {9, 2, 9}, "fmp", kMaxParticles, false, true, false},
     {"particleTex", nullptr, load_particleTex, nullptr, render_particleTex, nullptr,
      "", {{
       {Params, Exactly, 9, 0, "9 params needed"},
@@ -181,12 +185,12 @@ const std::array<SectionType, kSectionTypeCount> sectionFunction = {{
       {Params, Exactly, 5, 0, "5 params needed"},
       {Strings, Exactly, 1, 0, "1 string needed"},
       {Splines, Exactly, 1, 0, "1 spline needed"}}},
-     {3}, "p", kMaxParticles, false},
+     {3}, "p", kMaxParticles, false, true, true},
     {"ray", nullptr, load_ray, init_ray, render_ray, nullptr,
      "", {{
       {Params, Exactly, 2, 0, "2 params needed"},
       {Splines, Exactly, 2, 0, "2 splines needed"}}},
-     {10, 3}, "", kMaxRaySegments, false},
+     {10, 3}, "", kMaxRaySegments, false, true, true},
     {"sound", nullptr, load_sound, init_sound, render_sound, end_sound,
      "", {{
       {Strings, Exactly, 1, 0, "1 string needed"},

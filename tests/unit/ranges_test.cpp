@@ -4,6 +4,7 @@
 
 #include "app/jobs.h"
 #include "app/ranges.h"
+#include "script/section.h"
 
 namespace {
 
@@ -53,13 +54,14 @@ TEST(Ranges, PrerollStartsWhereTheStateItNeedsBegins)
 
 TEST(Ranges, TypesThatKeepState)
 {
-    for (const char* name : {"efxMotionBlur", "EFXMOTIONBLURACCUM", "particleObject", "pathway", "ray", "efxDeform", "efxRepeat"})
-        EXPECT_TRUE(range_keepsState(name)) << name;
+    auto row = [](const char* name) -> const SectionType& { return sectionFunction[getSectionByName(name)]; };
+    for (const char* name : {"efxMotionBlur", "efxMotionBlurAccum", "particleObject", "pathway", "ray", "efxDeform", "efxRepeat"})
+        EXPECT_TRUE(row(name).keepsState) << name;
     for (const char* name : {"particleMatrix", "particleTex", "image", "efxAccum", "sound"})
-        EXPECT_FALSE(range_keepsState(name)) << name;
-    EXPECT_TRUE(range_drawsRandom("ray"));
-    EXPECT_TRUE(range_drawsRandom("efxRepeat")) << "it may repeat a ray";
-    EXPECT_FALSE(range_drawsRandom("particleTex")) << "draws only while loading";
+        EXPECT_FALSE(row(name).keepsState) << name;
+    EXPECT_TRUE(row("ray").drawsRandom);
+    EXPECT_TRUE(row("efxRepeat").drawsRandom) << "it may repeat a ray";
+    EXPECT_FALSE(row("particleTex").drawsRandom) << "draws only while loading";
 }
 
 TEST(Ranges, PartCommandLineReplacesTheVideoAndDropsJobs)
