@@ -79,14 +79,35 @@ void remove_files(const std::vector<Part>& parts)
     for (const Part& p : parts) ::unlink(p.piece.c_str()), ::unlink(p.errors.c_str());
 }
 
-// Waits for every part; on the first that fails the others are stopped. The failed part, or -1.
+// The progress lines a part wrote since the last call, each shown as "part K of N: ...".
+// A part's terminal is its errors file, so it writes a plain line at every tenth of the way.
+void relay_progress(const Part& p, int k, int parts, std::streamoff& shown)
+{
+    std::ifstream in(p.errors);
+    in.seekg(shown);
+    std::string line;
+    while (std::getline(in, line) && !in.eof()) {
+        shown = in.tellg();
+        if (line.rfind("Exporting ", 0) == 0) std::fprintf(stderr, "part %d of %d: %s\n", k, parts, line.c_str());
+    }
+}
+
+// Waits for every part, showing their progress; on the first that fails the others are
+// stopped. The failed part, or -1.
 int wait_parts(std::vector<Part>& parts)
 {
     int failed = -1;
-    for (size_t done = 0; done < parts.size(); done++) {
+    std::vector<std::streamoff> shown(parts.size(), 0);
+    for (size_t done = 0; done < parts.size();) {
         int status = 0;
-        pid_t pid;
-        while ((pid = wait(&status)) < 0 && errno == EINTR) {}
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid <= 0) {
+            for (size_t i = 0; i < parts.size(); i++) relay_progress(parts[i], int(i) + 1, int(parts.size()), shown[i]);
+            if (pid < 0 && errno != EINTR) break;
+            usleep(200 * 1000);
+            continue;
+        }
+        done++;
         for (size_t i = 0; i < parts.size(); i++) {
             if (parts[i].pid != pid) continue;
             parts[i].status = status;
@@ -98,6 +119,8 @@ int wait_parts(std::vector<Part>& parts)
             }
         }
     }
+    if (failed < 0)
+        for (size_t i = 0; i < parts.size(); i++) relay_progress(parts[i], int(i) + 1, int(parts.size()), shown[i]);
     return failed;
 }
 

@@ -106,7 +106,7 @@ static void start_part()
     const FrameRange part = range_part(total, demoOptions.part, demoOptions.parts);
     ds.clock.drawFrom = range_prerollFrame(range_timeline(), part, ds.clock.recordClock);
     ds.config.recordEnd = dkernel_recordTime(ds.clock.recordClock, part.end - 1);
-    capture_setFirstFrame(part.first);
+    capture_setPart(part.first, part.end - part.first, dkernel_recordTime(ds.clock.recordClock, part.first));
     std::fprintf(stderr, "Part %d of %d: frames %d to %d of %d (seconds %.3f to %.3f), drawn from frame %d (%d frames of pre-roll)\n",
                  demoOptions.part, demoOptions.parts, part.first, part.end - 1, total,
                  dkernel_recordTime(ds.clock.recordClock, part.first), ds.config.recordEnd, ds.clock.drawFrom,

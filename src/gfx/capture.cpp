@@ -37,6 +37,7 @@ struct Capture {
     int64_t bytes = 0;                   // written into the recording's folder
     int frames = 0;                      // captured
     int firstFrame = 0;                  // frames before this one are drawn but not captured (a part's pre-roll)
+    std::string label;                   // of the progress line
     double readSeconds = 0;              // an export's time reading frames back
     double handSeconds = 0;              // and handing them to the encoder (waiting while it is behind)
 };
@@ -88,6 +89,7 @@ int capture_totalFrames()
 
 static void begin_progress(const std::string& label)
 {
+    capture.label = label;
     ProgressState state;
     state.label = label;
     state.total = capture_totalFrames();
@@ -195,7 +197,16 @@ static void export_frame()
     capture.handSeconds += progress_seconds() - read;
 }
 
-void capture_setFirstFrame(int frame) { capture.firstFrame = frame; }
+void capture_setPart(int firstFrame, int frames, double firstSecond)
+{
+    capture.firstFrame = firstFrame;
+    ProgressState state;
+    state.label = capture.label;
+    state.total = frames;
+    state.fps = demoSystem.config.recordFps;
+    state.startSecond = firstSecond;
+    progress_begin(state);
+}
 
 void gldrv_capture()
 {
@@ -217,7 +228,7 @@ void gldrv_capture()
         if (stat(name.c_str(), &st) == 0) capture.bytes += st.st_size;
     }
     capture.frames++;
-    progress_frame(demoSystem.clock.frameCount + 1);
+    progress_frame(demoSystem.clock.frameCount + 1 - capture.firstFrame);
 }
 
 void gldrv_screenshot()

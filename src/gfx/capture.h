@@ -9,6 +9,7 @@ std::string capture_frameName(int frame);   // "video/%08d.tga" in the recording
 
 // Frames a recording of the played range holds: one at the start and one every 1 / fps up to its end.
 int capture_totalFrames();
-// Frames before this one are drawn but neither encoded nor recorded (a part's pre-roll); the
-// music is mixed for them all the same, so that it stands where a straight export has it.
-void capture_setFirstFrame(int frame);
+// An export's part: the frames before firstFrame are drawn but neither encoded nor recorded
+// (its pre-roll; the music is mixed for them all the same, so that it stands where a
+// straight export has it), and the progress counts the part's own frames from its first second.
+void capture_setPart(int firstFrame, int frames, double firstSecond);

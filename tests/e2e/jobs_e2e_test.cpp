@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/report.h"
 #include "support/demo_folder.h"
 #include "support/demo_script.h"
 
@@ -51,6 +52,10 @@ void expect_same_export(const DemoFolder& dir, const std::vector<std::string>& o
     const PlayerRun many = dir.run({"SDL_AUDIODRIVER=dummy"}, 120, parts);
     ASSERT_EQ(many.status, 0) << many.terminalText;
     EXPECT_TRUE(contains(many.terminalText, "from " + std::to_string(jobs) + " parts")) << many.terminalText;
+    for (int k = 1; k <= jobs; k++)   // each part's progress, relayed
+        EXPECT_TRUE(contains(many.terminalText, dkernel_format("part %d of %d: Exporting parts.mkv.part%d.mkv: frame ", k,
+                                                               jobs, k)))
+            << many.terminalText;
     for (int k = 1; k <= jobs; k++) EXPECT_FALSE(dir.exists("parts.mkv.part" + std::to_string(k) + ".mkv")) << "pieces removed";
 
     const std::vector<std::string> expected = frame_sums(dir, "straight.mkv"), got = frame_sums(dir, "parts.mkv");
