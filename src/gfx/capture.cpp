@@ -87,14 +87,15 @@ int capture_totalFrames()
     return int(std::floor((double(ds.config.recordEnd) - ds.config.demoStart) * ds.config.recordFps + 1e-6)) + 1;
 }
 
-static void begin_progress(const std::string& label)
+// The progress line counts frames frames from the demo second firstSecond.
+static void begin_progress(const std::string& label, int frames, double firstSecond)
 {
     capture.label = label;
     ProgressState state;
     state.label = label;
-    state.total = capture_totalFrames();
+    state.total = frames;
     state.fps = demoSystem.config.recordFps;
-    state.startSecond = demoSystem.config.demoStart;
+    state.startSecond = firstSecond;
     progress_begin(state);
 }
 
@@ -115,13 +116,14 @@ void capture_begin()
         capture.exporting = true;
         // the name alone: a line that a terminal wraps cannot be updated in place
         const std::string& path = demoOptions.exportFile;
-        begin_progress("Exporting " + path.substr(path.find_last_of('/') + 1));
+        begin_progress("Exporting " + path.substr(path.find_last_of('/') + 1), capture_totalFrames(),
+                       demoSystem.config.demoStart);
         return;
     }
     make_record_folder();
     soundtrack_open(demoOptions.recordFolder + "/" + kSoundtrackName, demoSystem.config.recordFps);
     capture.recording = true;
-    begin_progress("Recording into '" + demoOptions.recordFolder + "'");
+    begin_progress("Recording into '" + demoOptions.recordFolder + "'", capture_totalFrames(), demoSystem.config.demoStart);
 }
 
 // The seconds recorded, the time it took and the speed, for the last line.
@@ -200,12 +202,7 @@ static void export_frame()
 void capture_setPart(int firstFrame, int frames, double firstSecond)
 {
     capture.firstFrame = firstFrame;
-    ProgressState state;
-    state.label = capture.label;
-    state.total = frames;
-    state.fps = demoSystem.config.recordFps;
-    state.startSecond = firstSecond;
-    progress_begin(state);
+    begin_progress(capture.label, frames, firstSecond);
 }
 
 void gldrv_capture()

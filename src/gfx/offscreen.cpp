@@ -52,11 +52,9 @@ EGLConfig windowLikeConfig(EGLDisplay display, const EGLint* attributes)
 
 bool fail(std::string& why, const char* what)
 {
-    why = std::string(what) + " (EGL error 0x" + [] {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "%04x", eglGetError());
-        return std::string(hex);
-    }() + ")";
+    char code[32];
+    std::snprintf(code, sizeof code, " (EGL error 0x%04x)", unsigned(eglGetError()));
+    why = std::string(what) + code;
     offscreen_close();
     return false;
 }
